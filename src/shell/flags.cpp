@@ -1,0 +1,9 @@
+#include "flags.h"
+
+namespace prank {
+
+int hit;
+int bad;
+int Rnd;
+
+} // namespace prank
