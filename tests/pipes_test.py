@@ -1,0 +1,224 @@
+"""prankshell through pipes, byte for byte.
+
+Every expected byte is written out here by hand; none is captured from the
+program. Usage: pipes_test.py PATH-TO-PRANKSHELL
+"""
+import os
+import select
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+PROGRAM = None
+
+BANNER = b"\n" + b"Systems Error.....\a\n" * 7 + b"Systems Error.....\n\n"
+START = BANNER + b" \n"
+P = b"C:\\>"
+BAD = b"Bad command or file name\n\n"
+BYE = b"\nSo long, SUCKER!!!\n"
+
+
+def said(text):
+    return text.encode() + b"\n\n"
+
+
+def run(typed, stdin=None):
+    """Runs the program on the bytes typed, or on stdin if given, and returns
+    (stdout, stderr, status)."""
+    where = {"input": typed} if stdin is None else {"stdin": stdin}
+    done = subprocess.run([PROGRAM], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=20, **where)
+    return done.stdout, done.stderr, done.returncode
+
+
+def lines(*typed):
+    return b"".join(line.encode() + b"\n" for line in typed)
+
+
+class Session(unittest.TestCase):
+    def dialogue(self, stdin, *answers):
+        """Checks that stdin is answered by START, then a prompt before each answer."""
+        out, err, status = run(stdin)
+        self.assertEqual(out, START + b"".join(P + a for a in answers))
+        self.assertEqual(err, b"")
+        self.assertEqual(status, 0)
+
+    def test_start_up_banner(self):
+        self.assertEqual(len(BANNER), 161)
+        self.assertEqual(BANNER.count(b"\a"), 7)
+        self.assertEqual(BANNER.count(b"Systems Error....."), 8)
+        self.dialogue(b"", BYE)
+
+    def test_every_kind_of_row_and_the_fallback(self):
+        self.dialogue(
+            lines("cls", "fuck you", "shit", "fuck", "crap", "whoami",
+                  "win", "dir", "help", "   ", "a:", "b:", "mem", "mem/c", "path",
+                  "graphics", "time", "doskey", "tree", "date", "dosshell",
+                  "chkdsk", "ver", "xyz", "", "MEM /C", "c:", "A: ", "fuck  you",
+                  "DOSSHELL /", "exit"),
+            said("Better?"),  # no screen behind a pipe, so nothing is cleared
+            said("No thanks, I'm trying to cut down..."),
+            said("Is it good shit?"),
+            said("I'm all dried up..."),
+            said("Oh my!!"),
+            said("Quendrix 1996"),
+            said("I don't do windows..."),                     # draw 0
+            said("Oh my, look at all those dirty image files!"),  # 0
+            said("HELP!!  HELP!!"),                            # 1
+            b"",                                               # silent blanks
+            said("Hmmm... that does not seem to be working."),  # 0
+            said("Pew!!  What is that smell? Is that drive burning?"),  # 1
+            said("Out of memory"),                             # 1
+            said("MEM is a dirty word in some countries!"),    # 2
+            said("Follow the yellow brick road"),              # 0
+            said("Graphics are just too cool!"),               # 3
+            said("Sorry, I don't carry a watch"),              # 4
+            said("What's a doskey?"),                          # 1
+            said("...Four, five, six, seven..."),              # 2
+            said("Fresh!!"),                                   # 0
+            said("You might think it is a little like dos hell"),  # 3
+            said("What does that mean, chunk disk?  Well, if you say so..."),  # 2
+            said("From the ice ages, I think"),                # 0
+            BAD, b"", BAD, BAD, BAD, BAD, BAD,
+            BYE)
+
+    def test_blanks(self):
+        self.dialogue(lines(*(" " * n for n in range(1, 10))),
+                      b"", b"", b"", b"", b"", b"", BAD, BAD, BAD, BYE)
+
+
+class Draws(unittest.TestCase):
+    VER = ["From the ice ages, I think", "HA!! Almost as old as you!!!", "Ver. 1.00",
+           "This version might be able to run Pong", "Not a very good one"]
+    DIR = ["Oh my, look at all those dirty image files!",
+           "You really should clean up your hard drive."]
+    TIME0 = "It has not been kind to you, has it?"
+
+    def answers(self, *typed):
+        out, _, _ = run(lines(*typed))
+        self.assertTrue(out.startswith(START + P) and out.endswith(P + BYE), out)
+        return out[len(START + P):-len(P + BYE)].split(P)
+
+    def test_the_first_twenty_draws_are_the_same_in_every_run(self):
+        draws = [0, 0, 1, 0, 1, 1, 2, 0, 3, 4, 1, 2, 0, 3, 2, 0, 0, 4, 3, 3]
+        for _ in range(2):
+            self.assertEqual(self.answers(*["ver"] * 20), [said(self.VER[d]) for d in draws])
+
+    def test_lines_without_a_five_way_reply_draw_nothing(self):
+        self.assertEqual(self.answers("dir", "cls", "xyz", "", " ", "whoami", "dir", "dir"),
+                         [said(self.DIR[0]), said("Better?"), BAD, b"", b"",
+                          said("Quendrix 1996"), said(self.DIR[0]), said(self.DIR[1])])
+
+    def test_all_five_way_rows_share_one_sequence(self):
+        self.assertEqual(self.answers("dir", "time"), [said(self.DIR[0]), said(self.TIME0)])
+        self.assertEqual(self.answers("time", "dir"), [said(self.TIME0), said(self.DIR[0])])
+
+
+class Lines(unittest.TestCase):
+    dialogue = Session.dialogue
+
+    def test_long_lines_come_in_pieces_of_79(self):
+        x = "x" * 79
+        # 79: whole, then its newline alone, an empty line: two prompts in a row.
+        self.dialogue(lines(x), BAD, b"", BYE)
+        self.dialogue(lines("y" * 80), BAD, BAD, BYE)
+        self.dialogue(lines("z" * 100), BAD, BAD, BYE)
+        self.dialogue(lines(x + "dir"), BAD, said("Oh my, look at all those dirty image files!"), BYE)
+        self.dialogue(lines(x + x + "cls"), BAD, BAD, said("Better?"), BYE)
+
+    def test_carriage_returns_never_reach_the_line(self):
+        self.dialogue(b"dir\r\nwhoami\r\n\r\n", said("Oh my, look at all those dirty image files!"),
+                      said("Quendrix 1996"), b"", BYE)
+        self.dialogue(b"d\ri\rr\n", said("Oh my, look at all those dirty image files!"), BYE)
+        # They do not count towards the 79 either.
+        self.dialogue(b"\r" * 100 + b"x" * 79 + b"\r\n", BAD, b"", BYE)
+
+    def test_ctrl_z_ends_the_input(self):
+        self.dialogue(b"whoami\x1a\nexit\n", said("Quendrix 1996"), BYE)
+        self.dialogue(b"who\x1aami\nexit\n", BAD, BYE)
+        self.dialogue(b"\x1adir\n", BYE)
+
+    def test_end_of_input(self):
+        for stdin in (b"xyz", b"xyz\n"):
+            self.dialogue(stdin, BAD, BYE)
+        self.dialogue(b"whoami", said("Quendrix 1996"), BYE)
+        self.dialogue(b"\n", b"", BYE)
+        out, err, status = run(None, stdin=subprocess.DEVNULL)
+        self.assertEqual((out, err, status), (START + P + BYE, b"", 0))
+
+    def test_exit_in_any_case_but_nothing_more_or_less(self):
+        for word in ("exit", "Exit", "EXIT", "eXiT"):
+            self.dialogue(lines(word, "dir", "whoami"), BYE)
+        for near in ("EXIT ", " EXIT", "EXIT NOW", "EXIT\t", "EXITS", "EXI"):
+            self.dialogue(lines(near, "exit"), BAD, BYE)
+
+    def test_text_after_exit_is_left_unread(self):
+        out, _, _ = run(lines("exit") + b"d" * 100000)
+        self.assertEqual(out, START + P + BYE)
+
+
+class Status(unittest.TestCase):
+    def test_output_that_cannot_be_written(self):
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run([PROGRAM], input=lines("dir", "exit"), stdout=full,
+                                  stderr=subprocess.PIPE, timeout=20)
+        self.assertEqual(done.stderr, b"prankshell: write error: No space left on device\n")
+        self.assertEqual(done.returncode, 1)
+
+    def test_input_that_cannot_be_read(self):
+        with tempfile.TemporaryDirectory() as folder:
+            fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+            try:
+                out, err, status = run(None, stdin=fd)
+            finally:
+                os.close(fd)
+        self.assertEqual(out, START + P + BYE)
+        self.assertEqual(err, b"prankshell: read error: Is a directory\n")
+        self.assertEqual(status, 1)
+
+
+class Coprocess(unittest.TestCase):
+    """Talks to the program one line at a time, as a person would.
+
+    Nothing more is written until the next prompt has arrived, so this hangs
+    (up to the deadline) if output is held back while the program waits."""
+
+    def read_until(self, proc, ending, seconds=10):
+        got = b""
+        deadline = time.monotonic() + seconds
+        while not got.endswith(ending):
+            left = deadline - time.monotonic()
+            self.assertGreater(left, 0, f"waited for {ending!r}, got {got!r}")
+            ready, _, _ = select.select([proc.stdout], [], [], left)
+            if ready:
+                chunk = os.read(proc.stdout.fileno(), 4096)
+                self.assertTrue(chunk, f"output ended, got {got!r}")
+                got += chunk
+        return got
+
+    def test_each_reply_arrives_before_the_next_line_is_typed(self):
+        proc = subprocess.Popen([PROGRAM], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        try:
+            self.assertEqual(self.read_until(proc, P), START + P)
+            for typed, answer in ((b"dir\n", said("Oh my, look at all those dirty image files!")),
+                                  (b"\n", b""), (b"xyz\n", BAD)):
+                proc.stdin.write(typed)
+                proc.stdin.flush()
+                self.assertEqual(self.read_until(proc, P), answer + P)
+            proc.stdin.write(b"exit\n")
+            proc.stdin.flush()
+            self.assertEqual(self.read_until(proc, BYE), BYE)
+            self.assertEqual(proc.wait(timeout=10), 0)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            proc.stdin.close()
+            proc.stdout.close()
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
