@@ -1,0 +1,113 @@
+"""prankshell in a real terminal: tmux, 80 by 25, on a private socket.
+
+Usage: terminal_test.py PATH-TO-PRANKSHELL
+"""
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+PROGRAM = None
+WAIT_SECONDS = 10
+
+
+class Terminal:
+    """One tmux server of our own, with the program in its only pane."""
+
+    count = 0
+
+    def __init__(self):
+        Terminal.count += 1
+        self.socket = f"prankshell-test-{os.getpid()}-{Terminal.count}"
+        self.folder = tempfile.TemporaryDirectory()
+        conf = os.path.join(self.folder.name, "tmux.conf")
+        with open(conf, "w") as f:
+            # Keep the pane after the program ends, to read its last screen
+            # and its exit status, and add no line of tmux's own to it.
+            f.write("set -g remain-on-exit on\nset -g remain-on-exit-format ''\n")
+        self.tmux("-f", conf, "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
+                  shlex.quote(PROGRAM))
+
+    def tmux(self, *args):
+        done = subprocess.run(["tmux", "-L", self.socket, *args], stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=WAIT_SECONDS)
+        if done.returncode != 0:
+            raise RuntimeError(f"tmux {' '.join(args)}: {done.stderr.strip()}")
+        return done.stdout
+
+    def rows(self):
+        rows = self.tmux("capture-pane", "-p", "-t", "t").split("\n")[:25]
+        return rows + [""] * (25 - len(rows))
+
+    def wait_for(self, test, what):
+        deadline = time.monotonic() + WAIT_SECONDS
+        while True:
+            rows = self.rows()
+            if test(rows):
+                return rows
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no {what} after {WAIT_SECONDS} s; screen:\n"
+                                     + "\n".join(rows))
+            time.sleep(0.02)
+
+    def type(self, *keys):
+        self.tmux("send-keys", "-t", "t", *keys)
+
+    def ended(self):
+        """The program's exit status once it has ended, else None."""
+        deadline = time.monotonic() + WAIT_SECONDS
+        while time.monotonic() < deadline:
+            # The status may show a moment after the pane is marked dead.
+            dead, _, status = self.tmux("display", "-p", "-t", "t",
+                                        "#{pane_dead} #{pane_dead_status}").strip().partition(" ")
+            if dead == "1" and status:
+                return int(status)
+            time.sleep(0.02)
+        return None
+
+    def close(self):
+        self.tmux("kill-server")
+        self.folder.cleanup()
+
+
+class Screen(unittest.TestCase):
+    def setUp(self):
+        self.term = Terminal()
+        self.addCleanup(self.term.close)
+        self.rows = self.term.wait_for(lambda r: r[1] == "C:\\>", "first prompt")
+
+    def test_start_up_leaves_a_blank_row_then_the_prompt(self):
+        self.assertEqual(self.rows, ["", "C:\\>"] + [""] * 23)
+
+    def test_first_exchange(self):
+        self.term.type("dir", "Enter")
+        rows = self.term.wait_for(lambda r: r[4] == "C:\\>", "second prompt")
+        self.assertEqual(rows, ["", "C:\\>dir", "Oh my, look at all those dirty image files!",
+                                "", "C:\\>"] + [""] * 20)
+
+    def test_cls_clears_before_it_answers(self):
+        self.term.type("whoami", "Enter")
+        self.term.wait_for(lambda r: r[4] == "C:\\>", "second prompt")
+        self.term.type("cls", "Enter")
+        rows = self.term.wait_for(lambda r: r[0] == "Better?", "Better?")
+        rows = self.term.wait_for(lambda r: r[2] == "C:\\>", "prompt after Better?")
+        self.assertEqual(rows, ["Better?", "", "C:\\>"] + [""] * 22)
+
+    def test_exit_says_farewell_and_ends(self):
+        self.term.type("exit", "Enter")
+        self.assertEqual(self.term.ended(), 0)
+        self.assertEqual(self.term.rows()[:5],
+                         ["", "C:\\>exit", "", "So long, SUCKER!!!", ""])
+
+    def test_end_of_input_at_the_prompt_says_farewell_and_ends(self):
+        self.term.type("C-d")
+        self.assertEqual(self.term.ended(), 0)
+        self.assertEqual(self.term.rows()[:4], ["", "C:\\>", "So long, SUCKER!!!", ""])
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
