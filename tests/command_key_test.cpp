@@ -51,6 +51,8 @@ TEST(CommandKey, UpperCasesWholeLinesShorterThanTen)
         {"DOSSHELL /", ""},
         {"GRAPHICS /", ""},
         {std::string(79, 'x'), ""},
+        // A line ends at its first NUL, as every string here does.
+        {std::string("dir\0xyz", 7), "DIR"},
     };
     for (const KeyCase& c : cases) {
         int bad_after = -1;
@@ -61,9 +63,11 @@ TEST(CommandKey, UpperCasesWholeLinesShorterThanTen)
 
 TEST(CommandKey, EmptyLineIsSilent)
 {
-    int bad_after = -1;
-    EXPECT_EQ(key_of("", bad_after), "");
-    EXPECT_EQ(bad_after, 1);
+    for (const std::string line : {std::string(), std::string("\0dir", 4)}) {
+        int bad_after = -1;
+        EXPECT_EQ(key_of(line, bad_after), "");
+        EXPECT_EQ(bad_after, 1);
+    }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // with one static buffer each way.
 #include "console.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <poll.h>
@@ -12,12 +14,14 @@ namespace {
 
 constexpr unsigned char CTRL_Z = 26;
 
-unsigned char in_buf[16384];
+// A page each, aligned, so that a session of any length touches the same
+// pages: memory stays what it is at start-up.
+alignas(4096) unsigned char in_buf[4096];
 std::size_t in_pos;
 std::size_t in_len;
 bool in_ended;
 
-char out_buf[16384];
+alignas(4096) char out_buf[4096];
 std::size_t out_len;
 bool out_failed;
 
@@ -82,6 +86,20 @@ void flush_out()
     out_len = 0;
 }
 
+// Text that does not fit in what is left of the buffer. Kept out of line so
+// that the common case needs no registers saved.
+[[gnu::noinline]] void write_in_pieces(std::string_view text)
+{
+    while (!out_failed && !text.empty()) {
+        if (out_len == sizeof out_buf)
+            flush_out();
+        const std::size_t n = std::min(sizeof out_buf - out_len, text.size());
+        std::memcpy(out_buf + out_len, text.data(), n);
+        out_len += n;
+        text.remove_prefix(n);
+    }
+}
+
 // Takes the next block of input; false once the input has ended.
 bool refill()
 {
@@ -120,15 +138,11 @@ void console_clear()
 
 void console_write(std::string_view text)
 {
-    while (!out_failed && !text.empty()) {
-        if (out_len == sizeof out_buf)
-            flush_out();
-        std::size_t n = sizeof out_buf - out_len;
-        if (n > text.size())
-            n = text.size();
-        std::memcpy(out_buf + out_len, text.data(), n);
-        out_len += n;
-        text.remove_prefix(n);
+    if (text.size() <= sizeof out_buf - out_len) {
+        std::memcpy(out_buf + out_len, text.data(), text.size());
+        out_len += text.size();
+    } else {
+        write_in_pieces(text);
     }
     if (on_terminal())
         flush_out();
@@ -136,27 +150,40 @@ void console_write(std::string_view text)
 
 std::size_t console_read_line(char* line, std::size_t capacity)
 {
-    const std::size_t limit = capacity - 1;
     std::size_t n = 0;
-    while (!in_ended && n < limit) {
+    while (!in_ended && n < capacity - 1) {
         if (in_pos == in_len && !refill())
             break;
         const unsigned char* p = in_buf + in_pos;
-        const unsigned char* const end = in_buf + in_len;
-        while (p < end && n < limit) {
-            const unsigned char c = *p++;
-            if (c == '\n') {
-                in_pos = static_cast<std::size_t>(p - in_buf);
-                line[n] = '\0';
-                return n;
-            }
-            if (c == '\r')
-                continue;
-            if (c == CTRL_Z) {
-                in_ended = true;
+        const unsigned char* const stop = p + std::min(in_len - in_pos, capacity - 1 - n);
+        char* out = line + n;
+        // Eight bytes at a time while none is below 27: newline, carriage
+        // return and Ctrl-Z, the only bytes not simply stored, all are.
+        while (stop - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (((word - 0x1B1B1B1B1B1B1B1Bu) & ~word & 0x8080808080808080u) != 0)
                 break;
-            }
-            line[n++] = static_cast<char>(c);
+            std::memcpy(out, p, 8);
+            out += 8;
+            p += 8;
+        }
+        while (p < stop) {
+            const unsigned char c = *p;
+            if (c <= CTRL_Z && (c == '\n' || c == '\r' || c == CTRL_Z))
+                break;
+            *out++ = static_cast<char>(c);
+            ++p;
+        }
+        n = static_cast<std::size_t>(out - line);
+        if (p < stop) {
+            const unsigned char c = *p++;
+            if (c == CTRL_Z)
+                in_ended = true;
+            in_pos = static_cast<std::size_t>(p - in_buf);
+            if (c == '\n')
+                break;
+            continue; // a carriage return, dropped
         }
         in_pos = static_cast<std::size_t>(p - in_buf);
     }

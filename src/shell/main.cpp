@@ -40,8 +40,9 @@ int main()
     console_write(space);
     console_write("\n");
 
+    const std::string_view prompt = main_prompt;
     while (hit != ESCAPE_CODE) {
-        console_write(main_prompt);
+        console_write(prompt);
         buffer[0] = '\0';
         short_string[0] = '\0';
         bad = 0;

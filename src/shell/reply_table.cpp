@@ -1,6 +1,7 @@
 #include "reply_table.h"
 
 #include <cstring>
+#include <utility>
 
 #include "../console/console.h"
 #include "flags.h"
@@ -10,53 +11,65 @@ namespace prank {
 
 namespace {
 
-// Lengths first: most keys differ in length, and then no bytes are read.
-// No key is empty, so equal lengths leave a first byte to look at.
-bool same(std::string_view a, std::string_view b)
+void act(const ReplyEntry& row)
 {
-    return a.size() == b.size() && a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-bool has_key(const Strings& keys, std::string_view key)
-{
-    for (std::string_view k : keys)
-        if (same(k, key))
-            return true;
-    return false;
-}
-
-void reply(std::string_view text)
-{
-    console_write(text);
+    switch (row.kind) {
+    case ReplyKind::ClearThenFixed:
+        console_clear();
+        [[fallthrough]];
+    case ReplyKind::Fixed:
+        console_write(row.texts[0]);
+        break;
+    case ReplyKind::FiveWay:
+        Rnd = random(5);
+        console_write(row.texts[static_cast<std::size_t>(Rnd)]);
+        break;
+    case ReplyKind::Silent:
+        return;
+    }
     console_write("\n\n");
+}
+
+// The walk is spelt out at compile time, row by row and key by key in the
+// table's order, so that each test is a comparison with constants: a length
+// first, and bytes only when it is equal.
+template <std::size_t Row, std::size_t Key>
+bool is_key(std::string_view line_key)
+{
+    constexpr std::string_view key = reply_table[Row].keys[Key];
+    return line_key.size() == key.size()
+        && std::memcmp(line_key.data(), key.data(), key.size()) == 0;
+}
+
+template <std::size_t Row, std::size_t... Key>
+bool has_key(std::string_view line_key, std::index_sequence<Key...>)
+{
+    return (is_key<Row, Key>(line_key) || ...);
+}
+
+template <std::size_t Row>
+void try_row(std::string_view line_key)
+{
+    constexpr const ReplyEntry& row = reply_table[Row];
+    if (has_key<Row>(line_key, std::make_index_sequence<row.keys.size()>{})) {
+        act(row);
+        bad = 1;
+    }
+}
+
+template <std::size_t... Row>
+void walk(std::string_view line_key, std::index_sequence<Row...>)
+{
+    // Every row is tried, even after one has acted; keys are distinct, so
+    // at most one acts.
+    (try_row<Row>(line_key), ...);
 }
 
 } // namespace
 
 void walk_reply_table(std::string_view key)
 {
-    // Every row is tried, even after one has acted; keys are distinct, so
-    // at most one acts.
-    for (const ReplyEntry& row : reply_table) {
-        if (!has_key(row.keys, key))
-            continue;
-        switch (row.kind) {
-        case ReplyKind::ClearThenFixed:
-            console_clear();
-            reply(row.texts[0]);
-            break;
-        case ReplyKind::Fixed:
-            reply(row.texts[0]);
-            break;
-        case ReplyKind::FiveWay:
-            Rnd = random(5);
-            reply(row.texts[static_cast<std::size_t>(Rnd)]);
-            break;
-        case ReplyKind::Silent:
-            break;
-        }
-        bad = 1;
-    }
+    walk(key, std::make_index_sequence<std::size(reply_table)>{});
 }
 
 } // namespace prank

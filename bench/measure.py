@@ -1,0 +1,112 @@
+"""Start-up and per-line cost in instructions, and peak memory, of prankshell.
+
+Instructions are counted by valgrind's callgrind, so the figures are the same
+on every run of the same binary. Memory is the peak resident size reported by
+/usr/bin/time -v, with address-space randomisation off (setarch -R): with it
+on, the figure wanders by some 170 KiB from run to run of the same command.
+With --check, exits 1 if a figure is over its budget.
+
+Usage: measure.py PATH-TO-PRANKSHELL [--check]
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+TRUE = "/bin/true"
+SESSION_LINES = 200_000
+LONG_SESSION_LINES = 2_000_000
+
+# A bit of everything a user types: five-way, fixed and silent rows, the
+# fallback, empty lines, keys of nine and ten bytes, a line cut in pieces.
+MIX = ["dir", "cls", "xyz", "", "   ", "mem/c", "whoami", "fuck you", "ver", "Help",
+       "DOSSHELL /", "chkdsk", "a:", "hello world, this is a longer line", "time",
+       "Exit now", "graphics", "tree", "date", "x" * 100, "doskey", "path"]
+
+BUDGETS = {
+    "start-up, times /bin/true": 1.2,
+    "instructions per line": 400,
+    "peak memory, times /bin/true": 1.3,
+}
+
+
+def session(path, count):
+    """A file of count typed lines, cycling through MIX."""
+    with open(path, "wb") as f:
+        block = "".join(line + "\n" for line in MIX).encode()
+        whole, rest = divmod(count, len(MIX))
+        f.write(block * whole)
+        f.write("".join(line + "\n" for line in MIX[:rest]).encode())
+    return path
+
+
+def instructions(command, stdin_path):
+    with open(stdin_path, "rb") as stdin:
+        done = subprocess.run(
+            ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", *command],
+            stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+            check=True)
+    return int(re.search(r"Collected : (\d+)", done.stderr).group(1))
+
+
+def peak_kib(command, stdin_path):
+    with open(stdin_path, "rb") as stdin:
+        done = subprocess.run(["setarch", "-R", "/usr/bin/time", "-v", *command], stdin=stdin,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                              check=True)
+    return int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", done.stderr).group(1))
+
+
+def heap_allocs(command, stdin_path):
+    with open(stdin_path, "rb") as stdin:
+        done = subprocess.run(["valgrind", *command], stdin=stdin,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                              check=True)
+    return int(re.search(r"total heap usage: ([\d,]+) allocs", done.stderr)
+               .group(1).replace(",", ""))
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    check = "--check" in sys.argv[2:]
+    with tempfile.TemporaryDirectory() as folder:
+        empty = session(os.path.join(folder, "empty"), 0)
+        ten = session(os.path.join(folder, "ten"), 10)
+        mixed = session(os.path.join(folder, "mixed"), SESSION_LINES)
+        long = session(os.path.join(folder, "long"), LONG_SESSION_LINES)
+
+        true_start = instructions([TRUE], empty)
+        start = instructions([program], empty)
+        per_line = (instructions([program], mixed) - start) / SESSION_LINES
+        true_kib = peak_kib([TRUE], empty)
+        ten_kib = peak_kib([program], ten)
+        long_kib = peak_kib([program], long)
+        allocs = heap_allocs([program], ten)
+
+    figures = {
+        "start-up, times /bin/true": start / true_start,
+        "instructions per line": per_line,
+        "peak memory, times /bin/true": max(ten_kib, long_kib) / true_kib,
+    }
+    print(f"start-up: {start} instructions; /bin/true: {true_start}")
+    print(f"per line: {per_line:.1f} instructions over {SESSION_LINES} mixed lines")
+    print(f"peak memory: {ten_kib} KiB for 10 lines, {long_kib} KiB for "
+          f"{LONG_SESSION_LINES} lines; /bin/true: {true_kib} KiB")
+    print(f"heap: {allocs} allocations")
+    failed = False
+    for name, budget in BUDGETS.items():
+        over = figures[name] > budget
+        failed |= over
+        print(f"{name}: {figures[name]:.2f} (budget {budget}){'  OVER' if over else ''}")
+    if long_kib != ten_kib:
+        failed = True
+        print("peak memory grows with the length of the session")
+    if allocs != 0:
+        failed = True
+        print("the heap is used")
+    return 1 if check and failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
