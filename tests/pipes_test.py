@@ -135,6 +135,10 @@ class Lines(unittest.TestCase):
         # They do not count towards the 79 either.
         self.dialogue(b"\r" * 100 + b"x" * 79 + b"\r\n", BAD, b"", BYE)
 
+    def test_a_line_ends_at_its_first_nul(self):
+        self.dialogue(b"dir\0xyz\n\0dir\n", said("Oh my, look at all those dirty image files!"),
+                      b"", BYE)
+
     def test_ctrl_z_ends_the_input(self):
         self.dialogue(b"whoami\x1a\nexit\n", said("Quendrix 1996"), BYE)
         self.dialogue(b"who\x1aami\nexit\n", BAD, BYE)
