@@ -63,7 +63,7 @@ TEST(CommandKey, UpperCasesWholeLinesShorterThanTen)
 
 TEST(CommandKey, EmptyLineIsSilent)
 {
-    for (const std::string line : {std::string(), std::string("\0dir", 4)}) {
+    for (const std::string& line : {std::string(), std::string("\0dir", 4)}) {
         int bad_after = -1;
         EXPECT_EQ(key_of(line, bad_after), "");
         EXPECT_EQ(bad_after, 1);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 
 #include "command_key.h"
@@ -224,7 +225,7 @@ constexpr bool can_be_typed(std::string_view key)
 // EXIT is the driver's, never a row's.
 constexpr bool keys_are_sound()
 {
-    constexpr std::size_t rows = sizeof reply_table / sizeof reply_table[0];
+    constexpr std::size_t rows = std::size(reply_table);
     for (std::size_t r = 0; r < rows; ++r) {
         const Strings& keys = reply_table[r].keys;
         if (keys.size() == 0)
