@@ -3,6 +3,7 @@
 Every expected byte is written out here by hand; none is captured from the
 program. Usage: pipes_test.py PATH-TO-PRANKSHELL
 """
+import fcntl
 import os
 import select
 import subprocess
@@ -221,6 +222,36 @@ class Coprocess(unittest.TestCase):
                 proc.wait()
             proc.stdin.close()
             proc.stdout.close()
+
+
+class NonBlocking(unittest.TestCase):
+    read_until = Coprocess.read_until
+
+    def test_streams_left_non_blocking_are_waited_on(self):
+        in_r, in_w = os.pipe()
+        out_r, out_w = os.pipe()
+        # A pipe of one page, which the replies overfill many times.
+        fcntl.fcntl(out_w, fcntl.F_SETPIPE_SZ, 4096)
+        os.set_blocking(in_r, False)
+        os.set_blocking(out_w, False)
+        proc = subprocess.Popen([PROGRAM], stdin=in_r, stdout=out_w)
+        os.close(in_r)
+        os.close(out_w)
+        reader = os.fdopen(out_r, "rb")
+        try:
+            proc.stdout = reader
+            # The program now waits on an empty pipe that would say EAGAIN.
+            self.assertEqual(self.read_until(proc, P), START + P)
+            os.write(in_w, lines(*["whoami"] * 4000, "exit"))
+            self.assertEqual(self.read_until(proc, BYE, seconds=30),
+                             (said("Quendrix 1996") + P) * 4000 + BYE)
+            self.assertEqual(proc.wait(timeout=10), 0)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            os.close(in_w)
+            reader.close()
 
 
 if __name__ == "__main__":
