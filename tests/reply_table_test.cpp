@@ -15,6 +15,12 @@ struct Row {
     std::vector<std::string> texts;
 };
 
+// A: and B: answer alike.
+const std::vector<std::string> drive = {
+    "Hmmm... that does not seem to be working.",
+    "Pew!!  What is that smell? Is that drive burning?", "Invalid drive specification",
+    "Something is jammed in there...", "Your floppy is being used as a frisbe!"};
+
 // Typed afresh from the list of commands, not copied from the table, so that
 // a slip in either one shows.
 const std::vector<Row> expected = {
@@ -35,14 +41,8 @@ const std::vector<Row> expected = {
      {"HELP!!", "HELP!!  HELP!!", "Dialing 911...", "Go ahead, help yourself",
       "no help file found..."}},
     {{" ", "  ", "   ", "    ", "     ", "      "}, ReplyKind::Silent, {}},
-    {{"A:"}, ReplyKind::FiveWay,
-     {"Hmmm... that does not seem to be working.",
-      "Pew!!  What is that smell? Is that drive burning?", "Invalid drive specification",
-      "Something is jammed in there...", "Your floppy is being used as a frisbe!"}},
-    {{"B:"}, ReplyKind::FiveWay,
-     {"Hmmm... that does not seem to be working.",
-      "Pew!!  What is that smell? Is that drive burning?", "Invalid drive specification",
-      "Something is jammed in there...", "Your floppy is being used as a frisbe!"}},
+    {{"A:"}, ReplyKind::FiveWay, drive},
+    {{"B:"}, ReplyKind::FiveWay, drive},
     {{"MEM", "MEM/C"}, ReplyKind::FiveWay,
      {"Ummm - I forgot what that means", "Out of memory", "MEM is a dirty word in some countries!",
       "Good luck", "Short-term MEM is the first to go!"}},
