@@ -51,11 +51,22 @@ def instructions(command, stdin_path):
 
 
 def peak_kib(command, stdin_path):
-    with open(stdin_path, "rb") as stdin:
-        done = subprocess.run(["setarch", "-R", "/usr/bin/time", "-v", *command], stdin=stdin,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                              check=True)
-    return int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", done.stderr).group(1))
+    """Peak resident KiB: one run with randomisation off, or where that is not
+    allowed (some sandboxes refuse it), the least of many runs."""
+    def once(prefix):
+        with open(stdin_path, "rb") as stdin:
+            done = subprocess.run([*prefix, "/usr/bin/time", "-v", *command], stdin=stdin,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", done.stderr)
+        return int(found.group(1)) if done.returncode == 0 and found else None
+
+    fixed = once(["setarch", "-R"])
+    if fixed is not None:
+        return fixed
+    runs = [once([]) for _ in range(25)]
+    if None in runs:
+        raise RuntimeError(f"/usr/bin/time -v {' '.join(command)} failed")
+    return min(runs)
 
 
 def heap_allocs(command, stdin_path):

@@ -38,7 +38,7 @@ def lines(*typed):
     return b"".join(line.encode() + b"\n" for line in typed)
 
 
-class Session(unittest.TestCase):
+class Case(unittest.TestCase):
     def dialogue(self, stdin, *answers):
         """Checks that stdin is answered by START, then a prompt before each answer."""
         out, err, status = run(stdin)
@@ -46,6 +46,22 @@ class Session(unittest.TestCase):
         self.assertEqual(err, b"")
         self.assertEqual(status, 0)
 
+    def read_until(self, fd, ending, seconds=10):
+        """Reads from fd until what came ends with ending, within seconds."""
+        got = b""
+        deadline = time.monotonic() + seconds
+        while not got.endswith(ending):
+            left = deadline - time.monotonic()
+            self.assertGreater(left, 0, f"waited for {ending!r}, got {got!r}")
+            ready, _, _ = select.select([fd], [], [], left)
+            if ready:
+                chunk = os.read(fd, 4096)
+                self.assertTrue(chunk, f"output ended, got {got!r}")
+                got += chunk
+        return got
+
+
+class Session(Case):
     def test_start_up_banner(self):
         self.assertEqual(len(BANNER), 161)
         self.assertEqual(BANNER.count(b"\a"), 7)
@@ -90,7 +106,7 @@ class Session(unittest.TestCase):
                       b"", b"", b"", b"", b"", b"", BAD, BAD, BAD, BYE)
 
 
-class Draws(unittest.TestCase):
+class Draws(Case):
     VER = ["From the ice ages, I think", "HA!! Almost as old as you!!!", "Ver. 1.00",
            "This version might be able to run Pong", "Not a very good one"]
     DIR = ["Oh my, look at all those dirty image files!",
@@ -117,9 +133,7 @@ class Draws(unittest.TestCase):
         self.assertEqual(self.answers("time", "dir"), [said(self.TIME0), said(self.DIR[0])])
 
 
-class Lines(unittest.TestCase):
-    dialogue = Session.dialogue
-
+class Lines(Case):
     def test_long_lines_come_in_pieces_of_79(self):
         x = "x" * 79
         # 79: whole, then its newline alone, an empty line: two prompts in a row.
@@ -164,7 +178,7 @@ class Lines(unittest.TestCase):
         self.assertEqual(out, START + P + BYE)
 
 
-class Status(unittest.TestCase):
+class Status(Case):
     def test_output_that_cannot_be_written(self):
         with open("/dev/full", "wb") as full:
             done = subprocess.run([PROGRAM], input=lines("dir", "exit"), stdout=full,
@@ -184,37 +198,25 @@ class Status(unittest.TestCase):
         self.assertEqual(status, 1)
 
 
-class Coprocess(unittest.TestCase):
+class Coprocess(Case):
     """Talks to the program one line at a time, as a person would.
 
     Nothing more is written until the next prompt has arrived, so this hangs
     (up to the deadline) if output is held back while the program waits."""
 
-    def read_until(self, proc, ending, seconds=10):
-        got = b""
-        deadline = time.monotonic() + seconds
-        while not got.endswith(ending):
-            left = deadline - time.monotonic()
-            self.assertGreater(left, 0, f"waited for {ending!r}, got {got!r}")
-            ready, _, _ = select.select([proc.stdout], [], [], left)
-            if ready:
-                chunk = os.read(proc.stdout.fileno(), 4096)
-                self.assertTrue(chunk, f"output ended, got {got!r}")
-                got += chunk
-        return got
-
     def test_each_reply_arrives_before_the_next_line_is_typed(self):
         proc = subprocess.Popen([PROGRAM], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        out = proc.stdout.fileno()
         try:
-            self.assertEqual(self.read_until(proc, P), START + P)
+            self.assertEqual(self.read_until(out, P), START + P)
             for typed, answer in ((b"dir\n", said("Oh my, look at all those dirty image files!")),
                                   (b"\n", b""), (b"xyz\n", BAD)):
                 proc.stdin.write(typed)
                 proc.stdin.flush()
-                self.assertEqual(self.read_until(proc, P), answer + P)
+                self.assertEqual(self.read_until(out, P), answer + P)
             proc.stdin.write(b"exit\n")
             proc.stdin.flush()
-            self.assertEqual(self.read_until(proc, BYE), BYE)
+            self.assertEqual(self.read_until(out, BYE), BYE)
             self.assertEqual(proc.wait(timeout=10), 0)
         finally:
             if proc.poll() is None:
@@ -224,9 +226,7 @@ class Coprocess(unittest.TestCase):
             proc.stdout.close()
 
 
-class NonBlocking(unittest.TestCase):
-    read_until = Coprocess.read_until
-
+class NonBlocking(Case):
     def test_streams_left_non_blocking_are_waited_on(self):
         in_r, in_w = os.pipe()
         out_r, out_w = os.pipe()
@@ -237,13 +237,11 @@ class NonBlocking(unittest.TestCase):
         proc = subprocess.Popen([PROGRAM], stdin=in_r, stdout=out_w)
         os.close(in_r)
         os.close(out_w)
-        reader = os.fdopen(out_r, "rb")
         try:
-            proc.stdout = reader
             # The program now waits on an empty pipe that would say EAGAIN.
-            self.assertEqual(self.read_until(proc, P), START + P)
+            self.assertEqual(self.read_until(out_r, P), START + P)
             os.write(in_w, lines(*["whoami"] * 4000, "exit"))
-            self.assertEqual(self.read_until(proc, BYE, seconds=30),
+            self.assertEqual(self.read_until(out_r, BYE, seconds=30),
                              (said("Quendrix 1996") + P) * 4000 + BYE)
             self.assertEqual(proc.wait(timeout=10), 0)
         finally:
@@ -251,7 +249,7 @@ class NonBlocking(unittest.TestCase):
                 proc.kill()
                 proc.wait()
             os.close(in_w)
-            reader.close()
+            os.close(out_r)
 
 
 if __name__ == "__main__":
