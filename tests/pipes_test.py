@@ -180,11 +180,15 @@ class Lines(Case):
 
 class Status(Case):
     def test_output_that_cannot_be_written(self):
-        with open("/dev/full", "wb") as full:
-            done = subprocess.run([PROGRAM], input=lines("dir", "exit"), stdout=full,
-                                  stderr=subprocess.PIPE, timeout=20)
-        self.assertEqual(done.stderr, b"prankshell: write error: No space left on device\n")
-        self.assertEqual(done.returncode, 1)
+        for where, reason in (("/dev/full", b"No space left on device"),
+                              ("closed", b"Bad file descriptor")):
+            with self.subTest(stdout=where):
+                redirect = ">&-" if where == "closed" else f"> {where}"
+                done = subprocess.run(["sh", "-c", f'exec "$0" {redirect}', PROGRAM],
+                                      input=lines("dir", "exit"), stderr=subprocess.PIPE,
+                                      timeout=20)
+                self.assertEqual(done.stderr, b"prankshell: write error: " + reason + b"\n")
+                self.assertEqual(done.returncode, 1)
 
     def test_input_that_cannot_be_read(self):
         with tempfile.TemporaryDirectory() as folder:
