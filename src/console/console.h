@@ -15,9 +15,9 @@ void console_clear();
 void console_write(std::string_view text);
 
 // Reads one line of standard input into line, at most capacity - 1 bytes and
-// a terminator (capacity is 2 or more), and returns how many bytes it stored. The newline is
-// consumed, not stored; carriage returns are dropped; the rest of a longer
-// line is left for the next call. A byte 26 ends the input as the end of the
+// a terminator (capacity is 2 or more), and returns how many bytes it stored.
+// The newline is consumed, not stored; carriage returns are dropped; the rest
+// of a longer line is left for the next call. A byte 26 ends the input as the end of the
 // stream does. Once the input has ended, every call returns an empty line.
 std::size_t console_read_line(char* line, std::size_t capacity);
 

@@ -175,17 +175,15 @@ std::size_t console_read_line(char* line, std::size_t capacity)
             *out++ = static_cast<char>(c);
             ++p;
         }
-        n = static_cast<std::size_t>(out - line);
-        if (p < stop) {
-            const unsigned char c = *p++;
-            if (c == CTRL_Z)
-                in_ended = true;
-            in_pos = static_cast<std::size_t>(p - in_buf);
-            if (c == '\n')
-                break;
-            continue; // a carriage return, dropped
-        }
+        // Consume the byte that stopped the scan, if one did; a carriage
+        // return is dropped and the scan goes on.
+        const unsigned char c = p < stop ? *p++ : 0;
         in_pos = static_cast<std::size_t>(p - in_buf);
+        n = static_cast<std::size_t>(out - line);
+        if (c == '\n')
+            break;
+        if (c == CTRL_Z)
+            in_ended = true;
     }
     line[n] = '\0';
     return n;
