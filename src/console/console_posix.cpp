@@ -4,23 +4,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 
 #include <poll.h>
 #include <unistd.h>
 
+#include "line_reader.h"
+
 namespace {
 
-constexpr unsigned char CTRL_Z = 26;
+LineReader input;
 
-// A page each, aligned, so that a session of any length touches the same
-// pages: memory stays what it is at start-up.
-alignas(4096) unsigned char in_buf[4096];
-std::size_t in_pos;
-std::size_t in_len;
-bool in_ended;
-
+// A page, aligned, as the input's block is.
 alignas(4096) char out_buf[4096];
 std::size_t out_len;
 bool out_failed;
@@ -100,30 +95,27 @@ void flush_out()
     }
 }
 
-// Takes the next block of input; false once the input has ended.
-bool refill()
+// The input's one source of bytes.
+std::size_t fill_from_stdin(unsigned char* block, std::size_t size)
 {
     // Whoever is at the other end may be waiting for our reply before
     // typing more.
     flush_out();
+    // With nowhere to answer, reading on would only spin through the input,
+    // which may never end.
+    if (out_failed)
+        return 0;
     for (;;) {
-        ssize_t n = read(STDIN_FILENO, in_buf, sizeof in_buf);
-        if (n > 0) {
-            in_pos = 0;
-            in_len = static_cast<std::size_t>(n);
-            return true;
-        }
-        if (n == 0)
-            break;
+        ssize_t n = read(STDIN_FILENO, block, size);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
         if (errno == EINTR)
             continue;
         if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(STDIN_FILENO, POLLIN))
             continue;
         report("read", errno);
-        break;
+        return 0;
     }
-    in_ended = true;
-    return false;
 }
 
 } // namespace
@@ -150,48 +142,12 @@ void console_write(std::string_view text)
 
 std::size_t console_read_line(char* line, std::size_t capacity)
 {
-    std::size_t n = 0;
-    while (!in_ended && n < capacity - 1) {
-        if (in_pos == in_len && !refill())
-            break;
-        const unsigned char* p = in_buf + in_pos;
-        const unsigned char* const stop = p + std::min(in_len - in_pos, capacity - 1 - n);
-        char* out = line + n;
-        // Eight bytes at a time while none is below 27: newline, carriage
-        // return and Ctrl-Z, the only bytes not simply stored, all are.
-        while (stop - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (((word - 0x1B1B1B1B1B1B1B1Bu) & ~word & 0x8080808080808080u) != 0)
-                break;
-            std::memcpy(out, p, 8);
-            out += 8;
-            p += 8;
-        }
-        while (p < stop) {
-            const unsigned char c = *p;
-            if (c <= CTRL_Z && (c == '\n' || c == '\r' || c == CTRL_Z))
-                break;
-            *out++ = static_cast<char>(c);
-            ++p;
-        }
-        // Consume the byte that stopped the scan, if one did; a carriage
-        // return is dropped and the scan goes on.
-        const unsigned char c = p < stop ? *p++ : 0;
-        in_pos = static_cast<std::size_t>(p - in_buf);
-        n = static_cast<std::size_t>(out - line);
-        if (c == '\n')
-            break;
-        if (c == CTRL_Z)
-            in_ended = true;
-    }
-    line[n] = '\0';
-    return n;
+    return input.read_line(line, capacity, fill_from_stdin);
 }
 
 bool console_input_ended()
 {
-    return in_ended;
+    return input.ended();
 }
 
 int console_finish()

@@ -1,0 +1,58 @@
+#include "line_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned char CTRL_Z = 26;
+
+} // namespace
+
+std::size_t LineReader::read_line(char* line, std::size_t capacity, Fill fill)
+{
+    std::size_t n = 0;
+    while (!ended_ && n < capacity - 1) {
+        if (pos_ == len_) {
+            len_ = fill(block_, sizeof block_);
+            pos_ = 0;
+            if (len_ == 0) {
+                ended_ = true;
+                break;
+            }
+        }
+        const unsigned char* p = block_ + pos_;
+        const unsigned char* const stop = p + std::min(len_ - pos_, capacity - 1 - n);
+        char* out = line + n;
+        // Eight bytes at a time while none is below 27: newline, carriage
+        // return and Ctrl-Z, the only bytes not simply stored, all are.
+        while (stop - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (((word - 0x1B1B1B1B1B1B1B1Bu) & ~word & 0x8080808080808080u) != 0)
+                break;
+            std::memcpy(out, p, 8);
+            out += 8;
+            p += 8;
+        }
+        while (p < stop) {
+            const unsigned char c = *p;
+            if (c <= CTRL_Z && (c == '\n' || c == '\r' || c == CTRL_Z))
+                break;
+            *out++ = static_cast<char>(c);
+            ++p;
+        }
+        // Consume the byte that stopped the scan, if one did; a carriage
+        // return is dropped and the scan goes on.
+        const unsigned char c = p < stop ? *p++ : 0;
+        pos_ = static_cast<std::size_t>(p - block_);
+        n = static_cast<std::size_t>(out - line);
+        if (c == '\n')
+            break;
+        if (c == CTRL_Z)
+            ended_ = true;
+    }
+    line[n] = '\0';
+    return n;
+}
