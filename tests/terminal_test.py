@@ -28,8 +28,11 @@ class Terminal:
             # Keep the pane after the program ends, to read its last screen
             # and its exit status, and add no line of tmux's own to it.
             f.write("set -g remain-on-exit on\nset -g remain-on-exit-format ''\n")
+        # A shell of our own waits for the program and keeps its status:
+        # tmux at times fails to reap a program built with AddressSanitizer.
+        self.status_file = os.path.join(self.folder.name, "status")
         self.tmux("-f", conf, "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
-                  shlex.quote(PROGRAM))
+                  shlex.join(["sh", "-c", '"$0"; echo $? >"$1"', PROGRAM, self.status_file]))
 
     def tmux(self, *args):
         done = subprocess.run(["tmux", "-L", self.socket, *args], stdin=subprocess.DEVNULL,
@@ -60,11 +63,11 @@ class Terminal:
         """The program's exit status once it has ended, else None."""
         deadline = time.monotonic() + WAIT_SECONDS
         while time.monotonic() < deadline:
-            # The status may show a moment after the pane is marked dead.
-            dead, _, status = self.tmux("display", "-p", "-t", "t",
-                                        "#{pane_dead} #{pane_dead_status}").strip().partition(" ")
-            if dead == "1" and status:
-                return int(status)
+            if os.path.exists(self.status_file):
+                with open(self.status_file) as f:
+                    status = f.read()
+                if status.endswith("\n"):
+                    return int(status)
             time.sleep(0.02)
         return None
 
