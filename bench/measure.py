@@ -1,4 +1,5 @@
-"""Start-up and per-line cost in instructions, and peak memory, of prankshell.
+"""Start-up and per-line cost in instructions, and peak memory, of prankshell:
+for 10 lines, for 2,000,000 lines and for one line of 50 MB.
 
 Instructions are counted by valgrind's callgrind, so the figures are the same
 on every run of the same binary. Memory is the peak resident size reported by
@@ -17,6 +18,8 @@ import tempfile
 TRUE = "/bin/true"
 SESSION_LINES = 200_000
 LONG_SESSION_LINES = 2_000_000
+# One line of this many bytes and no newline, which comes back in pieces.
+LONG_LINE_BYTES = 50_000_000
 
 # A bit of everything a user types: five-way, fixed and silent rows, the
 # fallback, empty lines, keys of nine and ten bytes, a line cut in pieces.
@@ -86,6 +89,9 @@ def main():
         ten = session(os.path.join(folder, "ten"), 10)
         mixed = session(os.path.join(folder, "mixed"), SESSION_LINES)
         long = session(os.path.join(folder, "long"), LONG_SESSION_LINES)
+        one_line = os.path.join(folder, "one-line")
+        with open(one_line, "wb") as f:
+            f.write(b"x" * LONG_LINE_BYTES)
 
         true_start = instructions([TRUE], empty)
         start = instructions([program], empty)
@@ -93,26 +99,28 @@ def main():
         true_kib = peak_kib([TRUE], empty)
         ten_kib = peak_kib([program], ten)
         long_kib = peak_kib([program], long)
+        line_kib = peak_kib([program], one_line)
         allocs = heap_allocs([program], ten)
 
     figures = {
         "start-up, times /bin/true": start / true_start,
         "instructions per line": per_line,
-        "peak memory, times /bin/true": max(ten_kib, long_kib) / true_kib,
+        "peak memory, times /bin/true": max(ten_kib, long_kib, line_kib) / true_kib,
     }
     print(f"start-up: {start} instructions; /bin/true: {true_start}")
     print(f"per line: {per_line:.1f} instructions over {SESSION_LINES} mixed lines")
     print(f"peak memory: {ten_kib} KiB for 10 lines, {long_kib} KiB for "
-          f"{LONG_SESSION_LINES} lines; /bin/true: {true_kib} KiB")
+          f"{LONG_SESSION_LINES} lines, {line_kib} KiB for one line of {LONG_LINE_BYTES} "
+          f"bytes; /bin/true: {true_kib} KiB")
     print(f"heap: {allocs} allocations")
     failed = False
     for name, budget in BUDGETS.items():
         over = figures[name] > budget
         failed |= over
         print(f"{name}: {figures[name]:.2f} (budget {budget}){'  OVER' if over else ''}")
-    if long_kib != ten_kib:
+    if not ten_kib == long_kib == line_kib:
         failed = True
-        print("peak memory grows with the length of the session")
+        print("peak memory grows with the length of the session or of a line")
     if allocs != 0:
         failed = True
         print("the heap is used")

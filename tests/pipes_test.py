@@ -6,6 +6,7 @@ program. Usage: pipes_test.py PATH-TO-PRANKSHELL
 import fcntl
 import os
 import select
+import signal
 import subprocess
 import sys
 import tempfile
@@ -178,28 +179,122 @@ class Lines(Case):
         self.assertEqual(out, START + P + BYE)
 
 
+def in_shell(redirections, **how):
+    """Runs the program with the shell's redirections applied to it."""
+    return subprocess.run(["sh", "-c", f'exec "$0" {redirections}', PROGRAM],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20, **how)
+
+
+def peak_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return int(next(line for line in f if line.startswith("VmHWM:")).split()[1])
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rpartition(")")[2].split()
+    return int(fields[11]) + int(fields[12])  # utime + stime
+
+
+def wait_measured(proc, seconds):
+    """Waits for proc within seconds; returns its status and peak resident KiB."""
+    deadline = time.monotonic() + seconds
+    while True:
+        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+        if pid:
+            proc.returncode = os.waitstatus_to_exitcode(status)
+            return proc.returncode, usage.ru_maxrss
+        if time.monotonic() > deadline:
+            proc.kill()
+            proc.wait()
+            raise AssertionError(f"still running after {seconds} s")
+        time.sleep(0.01)
+
+
 class Status(Case):
-    def test_output_that_cannot_be_written(self):
-        for where, reason in (("/dev/full", b"No space left on device"),
-                              ("closed", b"Bad file descriptor")):
-            with self.subTest(stdout=where):
-                redirect = ">&-" if where == "closed" else f"> {where}"
-                done = subprocess.run(["sh", "-c", f'exec "$0" {redirect}', PROGRAM],
-                                      input=lines("dir", "exit"), stderr=subprocess.PIPE,
-                                      timeout=20)
+    def test_output_that_cannot_be_written_ends_even_endless_input(self):
+        for redirect, reason in (("> /dev/full", b"No space left on device"),
+                                 (">&-", b"Bad file descriptor")):
+            with self.subTest(stdout=redirect):
+                done = in_shell(redirect + " < /dev/zero")
                 self.assertEqual(done.stderr, b"prankshell: write error: " + reason + b"\n")
                 self.assertEqual(done.returncode, 1)
 
     def test_input_that_cannot_be_read(self):
+        for redirect, reason in (("< /", b"Is a directory"), ("<&-", b"Bad file descriptor")):
+            with self.subTest(stdin=redirect):
+                done = in_shell(redirect)
+                self.assertEqual(done.stdout, START + P + BYE)
+                self.assertEqual(done.stderr, b"prankshell: read error: " + reason + b"\n")
+                self.assertEqual(done.returncode, 1)
+
+    def test_a_reader_that_goes_away_ends_the_program_at_once(self):
+        for ignored, status, err in ((False, -signal.SIGPIPE, b""),
+                                     (True, 1, b"prankshell: write error: Broken pipe\n")):
+            with self.subTest(sigpipe_ignored=ignored):
+                # Endless input, so only the lost reader can end it.
+                proc = subprocess.Popen(
+                    ["sh", "-c", ('trap "" PIPE; ' if ignored else "") + 'exec "$0" </dev/zero',
+                     PROGRAM], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    self.read_until(proc.stdout.fileno(), P)
+                    proc.stdout.close()
+                    self.assertEqual(proc.wait(timeout=10), status)
+                    self.assertEqual(proc.stderr.read(), err)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                    proc.stderr.close()
+
+
+class Endless(Case):
+    def test_nul_bytes_without_end_in_constant_memory(self):
+        with open("/dev/zero", "rb") as zero:
+            proc = subprocess.Popen([PROGRAM], stdin=zero, stdout=subprocess.PIPE)
+        try:
+            out = proc.stdout.fileno()
+            got = b""
+            while len(got) < len(START):
+                chunk = os.read(out, 1 << 16)
+                self.assertTrue(chunk)
+                got += chunk
+            self.assertEqual(got[:len(START)], START)
+            # Each 79 NULs are a line that ends at once: silent, so only
+            # prompts come. Read about a million of them.
+            rest, peaks = got[len(START):], []
+            for count in (1 << 14, 1 << 20):
+                for _ in range(count // 1024):
+                    while len(rest) < 4096:
+                        chunk = os.read(out, 1 << 16)
+                        self.assertTrue(chunk)
+                        rest += chunk
+                    self.assertEqual(rest[:4096], P * 1024)
+                    rest = rest[4096:]
+                peaks.append(peak_kib(proc.pid))
+            self.assertEqual(peaks[0], peaks[1])
+        finally:
+            proc.kill()
+            proc.wait()
+            proc.stdout.close()
+
+    def test_a_50_mb_line_comes_in_pieces_in_constant_memory(self):
+        size = 50_000_000
+        pieces = -(-size // 79)
         with tempfile.TemporaryDirectory() as folder:
-            fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
-            try:
-                out, err, status = run(None, stdin=fd)
-            finally:
-                os.close(fd)
-        self.assertEqual(out, START + P + BYE)
-        self.assertEqual(err, b"prankshell: read error: Is a directory\n")
-        self.assertEqual(status, 1)
+            peaks = []
+            for name, typed in (("short", lines("xyz")), ("long", b"x" * size)):
+                stdin, stdout = os.path.join(folder, name), os.path.join(folder, name + ".out")
+                with open(stdin, "wb") as f:
+                    f.write(typed)
+                with open(stdin, "rb") as i, open(stdout, "wb") as o:
+                    status, kib = wait_measured(subprocess.Popen([PROGRAM], stdin=i, stdout=o), 60)
+                self.assertEqual(status, 0)
+                peaks.append(kib)
+            with open(stdout, "rb") as f:
+                self.assertEqual(f.read(), START + (P + BAD) * pieces + P + BYE)
+        # Holding the line, or a growing part of it, would add megabytes.
+        self.assertLess(peaks[1] - peaks[0], 1024)
 
 
 class Coprocess(Case):
@@ -242,8 +337,12 @@ class NonBlocking(Case):
         os.close(in_r)
         os.close(out_w)
         try:
-            # The program now waits on an empty pipe that would say EAGAIN.
+            # The program now waits on an empty pipe that would say EAGAIN,
+            # and should spend no processor time on it.
             self.assertEqual(self.read_until(out_r, P), START + P)
+            before = cpu_ticks(proc.pid)
+            time.sleep(1)
+            self.assertLessEqual(cpu_ticks(proc.pid) - before, 1)
             os.write(in_w, lines(*["whoami"] * 4000, "exit"))
             self.assertEqual(self.read_until(out_r, BYE, seconds=30),
                              (said("Quendrix 1996") + P) * 4000 + BYE)

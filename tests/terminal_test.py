@@ -19,7 +19,9 @@ class Terminal:
 
     count = 0
 
-    def __init__(self):
+    def __init__(self, *command):
+        """Runs the program in the pane, or the command given, from the
+        program's folder."""
         Terminal.count += 1
         self.socket = f"prankshell-test-{os.getpid()}-{Terminal.count}"
         self.folder = tempfile.TemporaryDirectory()
@@ -31,8 +33,9 @@ class Terminal:
         # A shell of our own waits for the program and keeps its status:
         # tmux at times fails to reap a program built with AddressSanitizer.
         self.status_file = os.path.join(self.folder.name, "status")
+        command = command or ["sh", "-c", '"$0"; echo $? >"$1"', PROGRAM, self.status_file]
         self.tmux("-f", conf, "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
-                  shlex.join(["sh", "-c", '"$0"; echo $? >"$1"', PROGRAM, self.status_file]))
+                  "-c", os.path.dirname(PROGRAM), shlex.join(command))
 
     def tmux(self, *args):
         done = subprocess.run(["tmux", "-L", self.socket, *args], stdin=subprocess.DEVNULL,
@@ -109,6 +112,43 @@ class Screen(unittest.TestCase):
         self.term.type("C-d")
         self.assertEqual(self.term.ended(), 0)
         self.assertEqual(self.term.rows()[:4], ["", "C:\\>", "So long, SUCKER!!!", ""])
+
+
+class JobControl(unittest.TestCase):
+    """The program as a job of an interactive shell, stopped and resized."""
+
+    def test_stop_then_fg_and_a_resize_leave_the_dialogue_as_it_was(self):
+        term = Terminal("env", "PS1=$ ", "bash", "--norc", "--noprofile", "-i")
+        self.addCleanup(term.close)
+        term.wait_for(lambda r: r[0] == "$", "the shell's prompt")
+        name = "./" + os.path.basename(PROGRAM)
+        term.type(name, "Enter")
+        term.wait_for(lambda r: r[1] == "C:\\>", "first prompt")
+        term.type("dir", "Enter")
+        term.wait_for(lambda r: r[4] == "C:\\>", "second prompt")
+        term.type("C-z")
+        term.wait_for(lambda r: r[6] == "$", "the shell's prompt after the stop")
+        term.type("fg", "Enter")
+        term.wait_for(lambda r: r[7] == name, "the job in the foreground")
+        # The second draw of the generator: it went on where it was.
+        term.type("ver", "Enter")
+        rows = term.wait_for(lambda r: r[11] == "C:\\>", "prompt after ver")
+        self.assertEqual(rows[:12], [
+            "", "C:\\>dir", "Oh my, look at all those dirty image files!", "",
+            "C:\\>^Z", "[1]+  Stopped                 " + name, "$ fg", name,
+            "ver", "From the ice ages, I think", "", "C:\\>"])
+
+        term.tmux("resize-window", "-t", "t", "-x", "100", "-y", "30")
+        self.assertEqual(term.tmux("display", "-p", "-t", "t", "#{pane_width}x#{pane_height}"),
+                         "100x30\n")
+        term.type("whoami", "Enter")
+        term.wait_for(lambda r: r[14] == "C:\\>", "prompt after whoami")
+        term.type("exit", "Enter")
+        term.wait_for(lambda r: r[16:18] == ["So long, SUCKER!!!", "$"], "farewell, then the shell")
+        term.type("echo status $?", "Enter")
+        rows = term.wait_for(lambda r: r[18] == "status 0", "the program's status")
+        self.assertEqual(rows[11:19], ["C:\\>whoami", "Quendrix 1996", "", "C:\\>exit", "",
+                                       "So long, SUCKER!!!", "$ echo status $?", "status 0"])
 
 
 if __name__ == "__main__":
