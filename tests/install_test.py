@@ -1,0 +1,83 @@
+"""prankshell as installed: cmake --install into a staging folder, and the
+Debian package that cpack makes.
+
+Usage: install_test.py BUILD-DIR SOURCE-DIR
+"""
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BUILD = SOURCE = None
+
+SESSION = b"dir\nver\nformat c:\nwhoami\nexit\n"
+ANSWERS = (b"\nSystems Error.....\a\n" + b"Systems Error.....\a\n" * 6 + b"Systems Error.....\n\n"
+           b" \nC:\\>Oh my, look at all those dirty image files!\n\n"
+           b"C:\\>From the ice ages, I think\n\n"
+           b"C:\\>Bad command or file name\n\n"
+           b"C:\\>Quendrix 1996\n\n"
+           b"C:\\>\nSo long, SUCKER!!!\n")
+
+
+def run(*command, **how):
+    return subprocess.run(command, capture_output=True, timeout=240, check=True, **how)
+
+
+class Staged(unittest.TestCase):
+    def test_install_puts_the_program_and_its_page_in_place(self):
+        with tempfile.TemporaryDirectory() as stage:
+            run("cmake", "--install", BUILD, "--prefix", "/usr",
+                env={**os.environ, "DESTDIR": stage})
+            files = sorted(os.path.relpath(os.path.join(top, name), stage)
+                           for top, _, names in os.walk(stage) for name in names)
+            self.assertEqual(files, ["usr/bin/prankshell",
+                                     "usr/share/doc/prankshell/changelog.gz",
+                                     "usr/share/doc/prankshell/copyright",
+                                     "usr/share/man/man6/prankshell.6.gz"])
+            program = os.path.join(stage, "usr/bin/prankshell")
+            self.assertEqual(run(program, input=SESSION).stdout, ANSWERS)
+            page = os.path.join(stage, "usr/share/man/man6/prankshell.6.gz")
+            if shutil.which("man"):
+                shown = run("man", "--warnings", "-l", page, env={**os.environ, "MANWIDTH": "80"})
+                self.assertEqual(shown.stderr, b"")
+                self.assertIn(b"EXIT STATUS", shown.stdout)
+
+
+class Package(unittest.TestCase):
+    def test_the_deb_is_a_game_with_its_page(self):
+        # A tree of its own, configured as the README tells a packager to.
+        run("cmake", "--workflow", "--preset", "package", cwd=SOURCE)
+        debs = glob.glob(os.path.join(SOURCE, "build/package/prankshell_*.deb"))
+        self.assertEqual(len(debs), 1, debs)
+        deb = debs[0]
+
+        def field(name):
+            return run("dpkg-deb", "--field", deb, name).stdout.decode().strip()
+
+        self.assertEqual(field("Package"), "prankshell")
+        self.assertEqual(field("Section"), "games")
+        self.assertRegex(field("Maintainer"), r"^[^<>]+ <[^<>@]+@[^<>@]+>$")
+        self.assertRegex(field("Depends"), r"^libc6 \(>= [0-9.]+\)$")
+        listed = run("dpkg-deb", "--contents", deb).stdout.decode().splitlines()
+        files = sorted(line.split()[-1] for line in listed if not line.startswith("d"))
+        self.assertEqual(files, ["./usr/games/prankshell",
+                                 "./usr/share/doc/prankshell/changelog.gz",
+                                 "./usr/share/doc/prankshell/copyright",
+                                 "./usr/share/man/man6/prankshell.6.gz"])
+        with tempfile.TemporaryDirectory() as unpacked:
+            run("dpkg-deb", "--extract", deb, unpacked)
+            program = os.path.join(unpacked, "usr/games/prankshell")
+            self.assertEqual(run(program, input=SESSION).stdout, ANSWERS)
+        if shutil.which("lintian"):
+            said = subprocess.run(["lintian", deb], capture_output=True, text=True, timeout=240)
+            faults = [line for line in said.stdout.splitlines() if line[:2] in ("E:", "W:")]
+            self.assertEqual(faults, [], said.stdout)
+
+
+if __name__ == "__main__":
+    SOURCE = os.path.abspath(sys.argv.pop(2))
+    BUILD = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
