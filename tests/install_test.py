@@ -22,6 +22,12 @@ ANSWERS = (b"\nSystems Error.....\a\n" + b"Systems Error.....\a\n" * 6 + b"Syste
            b"C:\\>\nSo long, SUCKER!!!\n")
 
 
+def installed(bindir):
+    """The files an install holds, with the program in bindir."""
+    return [f"usr/{bindir}/prankshell", "usr/share/doc/prankshell/changelog.gz",
+            "usr/share/doc/prankshell/copyright", "usr/share/man/man6/prankshell.6.gz"]
+
+
 def run(*command, **how):
     return subprocess.run(command, capture_output=True, timeout=240, check=True, **how)
 
@@ -33,10 +39,7 @@ class Staged(unittest.TestCase):
                 env={**os.environ, "DESTDIR": stage})
             files = sorted(os.path.relpath(os.path.join(top, name), stage)
                            for top, _, names in os.walk(stage) for name in names)
-            self.assertEqual(files, ["usr/bin/prankshell",
-                                     "usr/share/doc/prankshell/changelog.gz",
-                                     "usr/share/doc/prankshell/copyright",
-                                     "usr/share/man/man6/prankshell.6.gz"])
+            self.assertEqual(files, installed("bin"))
             program = os.path.join(stage, "usr/bin/prankshell")
             self.assertEqual(run(program, input=SESSION).stdout, ANSWERS)
             page = os.path.join(stage, "usr/share/man/man6/prankshell.6.gz")
@@ -63,10 +66,7 @@ class Package(unittest.TestCase):
         self.assertRegex(field("Depends"), r"^libc6 \(>= [0-9.]+\)$")
         listed = run("dpkg-deb", "--contents", deb).stdout.decode().splitlines()
         files = sorted(line.split()[-1] for line in listed if not line.startswith("d"))
-        self.assertEqual(files, ["./usr/games/prankshell",
-                                 "./usr/share/doc/prankshell/changelog.gz",
-                                 "./usr/share/doc/prankshell/copyright",
-                                 "./usr/share/man/man6/prankshell.6.gz"])
+        self.assertEqual(files, ["./" + name for name in installed("games")])
         with tempfile.TemporaryDirectory() as unpacked:
             run("dpkg-deb", "--extract", deb, unpacked)
             program = os.path.join(unpacked, "usr/games/prankshell")

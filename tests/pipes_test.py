@@ -62,6 +62,15 @@ class Case(unittest.TestCase):
         return got
 
 
+    def read_at_least(self, fd, size, got=b""):
+        """Adds to got what fd gives until it holds size bytes or more."""
+        while len(got) < size:
+            chunk = os.read(fd, 1 << 16)
+            self.assertTrue(chunk, "output ended")
+            got += chunk
+        return got
+
+
 class Session(Case):
     def test_start_up_banner(self):
         self.assertEqual(len(BANNER), 161)
@@ -254,21 +263,14 @@ class Endless(Case):
             proc = subprocess.Popen([PROGRAM], stdin=zero, stdout=subprocess.PIPE)
         try:
             out = proc.stdout.fileno()
-            got = b""
-            while len(got) < len(START):
-                chunk = os.read(out, 1 << 16)
-                self.assertTrue(chunk)
-                got += chunk
-            self.assertEqual(got[:len(START)], START)
+            rest = self.read_at_least(out, len(START))
+            self.assertEqual(rest[:len(START)], START)
             # Each 79 NULs are a line that ends at once: silent, so only
             # prompts come. Read about a million of them.
-            rest, peaks = got[len(START):], []
+            rest, peaks = rest[len(START):], []
             for count in (1 << 14, 1 << 20):
                 for _ in range(count // 1024):
-                    while len(rest) < 4096:
-                        chunk = os.read(out, 1 << 16)
-                        self.assertTrue(chunk)
-                        rest += chunk
+                    rest = self.read_at_least(out, 4096, rest)
                     self.assertEqual(rest[:4096], P * 1024)
                     rest = rest[4096:]
                 peaks.append(peak_kib(proc.pid))
