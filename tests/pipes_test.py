@@ -1,7 +1,10 @@
 """prankshell through pipes, byte for byte.
 
 Every expected byte is written out here by hand; none is captured from the
-program. Usage: pipes_test.py PATH-TO-PRANKSHELL
+program. Usage: pipes_test.py [EMULATOR...] PATH-TO-PRANKSHELL
+
+A program built for Windows (a .exe, run under an emulator such as Wine)
+must end its lines with CR LF, and has no signals and no non-blocking pipes.
 """
 import fcntl
 import os
@@ -13,7 +16,8 @@ import tempfile
 import time
 import unittest
 
-PROGRAM = None
+COMMAND = None
+WINDOWS = False
 
 BANNER = b"\n" + b"Systems Error.....\a\n" * 7 + b"Systems Error.....\n\n"
 START = BANNER + b" \n"
@@ -26,13 +30,31 @@ def said(text):
     return text.encode() + b"\n\n"
 
 
+def plain(out):
+    """The program's output with the platform's line ends turned into
+    newlines, once it is checked that every line ends in that way. As no
+    text of the program holds a carriage return, this keeps every byte's
+    meaning: the test of the plain output is a test of the bytes."""
+    if not WINDOWS:
+        return out
+    bare = out.replace(b"\r\n", b"")
+    if b"\r" in bare or b"\n" in bare:
+        raise AssertionError(f"a line end other than CR LF in {out!r}")
+    return out.replace(b"\r\n", b"\n")
+
+
+def shown(text):
+    """What text is when the program writes it."""
+    return text.replace(b"\n", b"\r\n") if WINDOWS else text
+
+
 def run(typed, stdin=None):
     """Runs the program on the bytes typed, or on stdin if given, and returns
-    (stdout, stderr, status)."""
+    (stdout, stderr, status), with plain line ends."""
     where = {"input": typed} if stdin is None else {"stdin": stdin}
-    done = subprocess.run([PROGRAM], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+    done = subprocess.run(COMMAND, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           timeout=20, **where)
-    return done.stdout, done.stderr, done.returncode
+    return plain(done.stdout), plain(done.stderr), done.returncode
 
 
 def lines(*typed):
@@ -48,19 +70,20 @@ class Case(unittest.TestCase):
         self.assertEqual(status, 0)
 
     def read_until(self, fd, ending, seconds=10):
-        """Reads from fd until what came ends with ending, within seconds."""
+        """Reads from fd until what came ends with ending, within seconds, and
+        returns it with plain line ends."""
         got = b""
+        ending = shown(ending)
         deadline = time.monotonic() + seconds
         while not got.endswith(ending):
             left = deadline - time.monotonic()
-            self.assertGreater(left, 0, f"waited for {ending!r}, got {got!r}")
+            self.assertGreater(left, 0, f"waited for {ending!r}, got ...{got[-200:]!r}")
             ready, _, _ = select.select([fd], [], [], left)
             if ready:
                 chunk = os.read(fd, 4096)
                 self.assertTrue(chunk, f"output ended, got {got!r}")
                 got += chunk
-        return got
-
+        return plain(got)
 
     def read_at_least(self, fd, size, got=b""):
         """Adds to got what fd gives until it holds size bytes or more."""
@@ -188,10 +211,12 @@ class Lines(Case):
         self.assertEqual(out, START + P + BYE)
 
 
-def in_shell(redirections, **how):
-    """Runs the program with the shell's redirections applied to it."""
-    return subprocess.run(["sh", "-c", f'exec "$0" {redirections}', PROGRAM],
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20, **how)
+def in_shell(redirections):
+    """Runs the program with the shell's redirections applied to it, and
+    returns (stdout, stderr, status) as run does."""
+    done = subprocess.run(["sh", "-c", f'exec "$@" {redirections}', "sh", *COMMAND],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
+    return plain(done.stdout), plain(done.stderr), done.returncode
 
 
 def peak_kib(pid):
@@ -221,35 +246,42 @@ def wait_measured(proc, seconds):
 
 
 class Status(Case):
+    # The reasons are the system's own: the C library's on POSIX, and Wine's
+    # texts for Windows's error codes.
     def test_output_that_cannot_be_written_ends_even_endless_input(self):
-        for redirect, reason in (("> /dev/full", b"No space left on device"),
-                                 (">&-", b"Bad file descriptor")):
+        for redirect, posix, windows in (("> /dev/full", b"No space left on device", b"Disk full"),
+                                         (">&-", b"Bad file descriptor", b"Invalid handle")):
             with self.subTest(stdout=redirect):
-                done = in_shell(redirect + " < /dev/zero")
-                self.assertEqual(done.stderr, b"prankshell: write error: " + reason + b"\n")
-                self.assertEqual(done.returncode, 1)
+                _, err, status = in_shell(redirect + " < /dev/zero")
+                reason = windows if WINDOWS else posix
+                self.assertEqual(err, b"prankshell: write error: " + reason + b"\n")
+                self.assertEqual(status, 1)
 
     def test_input_that_cannot_be_read(self):
-        for redirect, reason in (("< /", b"Is a directory"), ("<&-", b"Bad file descriptor")):
+        for redirect, posix, windows in (("< /", b"Is a directory", b"Invalid function"),
+                                         ("<&-", b"Bad file descriptor", b"Invalid function")):
             with self.subTest(stdin=redirect):
-                done = in_shell(redirect)
-                self.assertEqual(done.stdout, START + P + BYE)
-                self.assertEqual(done.stderr, b"prankshell: read error: " + reason + b"\n")
-                self.assertEqual(done.returncode, 1)
+                reason = windows if WINDOWS else posix
+                self.assertEqual(in_shell(redirect),
+                                 (START + P + BYE, b"prankshell: read error: " + reason + b"\n", 1))
 
     def test_a_reader_that_goes_away_ends_the_program_at_once(self):
         for ignored, status, err in ((False, -signal.SIGPIPE, b""),
                                      (True, 1, b"prankshell: write error: Broken pipe\n")):
+            if WINDOWS:
+                # No signals there: the write fails and says so.
+                status, err = 1, b"prankshell: write error: Pipe not connected\n"
             with self.subTest(sigpipe_ignored=ignored):
                 # Endless input, so only the lost reader can end it.
                 proc = subprocess.Popen(
-                    ["sh", "-c", ('trap "" PIPE; ' if ignored else "") + 'exec "$0" </dev/zero',
-                     PROGRAM], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                    ["sh", "-c", ('trap "" PIPE; ' if ignored else "") + 'exec "$@" </dev/zero',
+                     "sh", *COMMAND], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 try:
-                    self.read_until(proc.stdout.fileno(), P)
+                    # Then its output goes on for ever, so wait for a start only.
+                    self.read_at_least(proc.stdout.fileno(), len(shown(START + P)))
                     proc.stdout.close()
                     self.assertEqual(proc.wait(timeout=10), status)
-                    self.assertEqual(proc.stderr.read(), err)
+                    self.assertEqual(plain(proc.stderr.read()), err)
                 finally:
                     if proc.poll() is None:
                         proc.kill()
@@ -260,14 +292,16 @@ class Status(Case):
 class Endless(Case):
     def test_nul_bytes_without_end_in_constant_memory(self):
         with open("/dev/zero", "rb") as zero:
-            proc = subprocess.Popen([PROGRAM], stdin=zero, stdout=subprocess.PIPE)
+            proc = subprocess.Popen(COMMAND, stdin=zero, stdout=subprocess.PIPE)
         try:
             out = proc.stdout.fileno()
-            rest = self.read_at_least(out, len(START))
-            self.assertEqual(rest[:len(START)], START)
+            start = shown(START)
+            rest = self.read_at_least(out, len(start))
+            self.assertEqual(rest[:len(start)], start)
+            rest = rest[len(start):]
             # Each 79 NULs are a line that ends at once: silent, so only
             # prompts come. Read about a million of them.
-            rest, peaks = rest[len(START):], []
+            peaks = []
             for count in (1 << 14, 1 << 20):
                 for _ in range(count // 1024):
                     rest = self.read_at_least(out, 4096, rest)
@@ -290,11 +324,11 @@ class Endless(Case):
                 with open(stdin, "wb") as f:
                     f.write(typed)
                 with open(stdin, "rb") as i, open(stdout, "wb") as o:
-                    status, kib = wait_measured(subprocess.Popen([PROGRAM], stdin=i, stdout=o), 60)
+                    status, kib = wait_measured(subprocess.Popen(COMMAND, stdin=i, stdout=o), 60)
                 self.assertEqual(status, 0)
                 peaks.append(kib)
             with open(stdout, "rb") as f:
-                self.assertEqual(f.read(), START + (P + BAD) * pieces + P + BYE)
+                self.assertEqual(plain(f.read()), START + (P + BAD) * pieces + P + BYE)
         # Holding the line, or a growing part of it, would add megabytes.
         self.assertLess(peaks[1] - peaks[0], 1024)
 
@@ -306,7 +340,7 @@ class Coprocess(Case):
     (up to the deadline) if output is held back while the program waits."""
 
     def test_each_reply_arrives_before_the_next_line_is_typed(self):
-        proc = subprocess.Popen([PROGRAM], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        proc = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         out = proc.stdout.fileno()
         try:
             self.assertEqual(self.read_until(out, P), START + P)
@@ -329,13 +363,15 @@ class Coprocess(Case):
 
 class NonBlocking(Case):
     def test_streams_left_non_blocking_are_waited_on(self):
+        if WINDOWS:
+            self.skipTest("Windows has no non-blocking descriptors to inherit")
         in_r, in_w = os.pipe()
         out_r, out_w = os.pipe()
         # A pipe of one page, which the replies overfill many times.
         fcntl.fcntl(out_w, fcntl.F_SETPIPE_SZ, 4096)
         os.set_blocking(in_r, False)
         os.set_blocking(out_w, False)
-        proc = subprocess.Popen([PROGRAM], stdin=in_r, stdout=out_w)
+        proc = subprocess.Popen(COMMAND, stdin=in_r, stdout=out_w)
         os.close(in_r)
         os.close(out_w)
         try:
@@ -358,5 +394,7 @@ class NonBlocking(Case):
 
 
 if __name__ == "__main__":
-    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    COMMAND, sys.argv[1:] = sys.argv[1:], []
+    COMMAND[-1] = os.path.abspath(COMMAND[-1])
+    WINDOWS = COMMAND[-1].endswith(".exe")
     unittest.main(verbosity=2)
