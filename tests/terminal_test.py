@@ -1,6 +1,9 @@
 """prankshell in a real terminal: tmux, 80 by 25, on a private socket.
 
-Usage: terminal_test.py PATH-TO-PRANKSHELL
+Usage: terminal_test.py [EMULATOR...] PATH-TO-PRANKSHELL
+
+A program built for Windows (a .exe) is run under its emulator, Wine, whose
+console draws on the terminal it was started in.
 """
 import os
 import shlex
@@ -10,7 +13,9 @@ import tempfile
 import time
 import unittest
 
+COMMAND = None
 PROGRAM = None
+WINDOWS = False
 WAIT_SECONDS = 10
 
 
@@ -33,7 +38,7 @@ class Terminal:
         # A shell of our own waits for the program and keeps its status:
         # tmux at times fails to reap a program built with AddressSanitizer.
         self.status_file = os.path.join(self.folder.name, "status")
-        command = command or ["sh", "-c", '"$0"; echo $? >"$1"', PROGRAM, self.status_file]
+        command = command or ["sh", "-c", '"$@"; echo $? >"$0"', self.status_file, *COMMAND]
         self.tmux("-f", conf, "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
                   "-c", os.path.dirname(PROGRAM), shlex.join(command))
 
@@ -109,6 +114,8 @@ class Screen(unittest.TestCase):
                          ["", "C:\\>exit", "", "So long, SUCKER!!!", ""])
 
     def test_end_of_input_at_the_prompt_says_farewell_and_ends(self):
+        if WINDOWS:
+            self.skipTest("Wine's console takes Ctrl-Z, which ends the input there, for an edit key")
         self.term.type("C-d")
         self.assertEqual(self.term.ended(), 0)
         self.assertEqual(self.term.rows()[:4], ["", "C:\\>", "So long, SUCKER!!!", ""])
@@ -118,6 +125,8 @@ class JobControl(unittest.TestCase):
     """The program as a job of an interactive shell, stopped and resized."""
 
     def test_stop_then_fg_and_a_resize_leave_the_dialogue_as_it_was(self):
+        if WINDOWS:
+            self.skipTest("no job control on Windows")
         term = Terminal("env", "PS1=$ ", "bash", "--norc", "--noprofile", "-i")
         self.addCleanup(term.close)
         term.wait_for(lambda r: r[0] == "$", "the shell's prompt")
@@ -152,5 +161,7 @@ class JobControl(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    COMMAND, sys.argv[1:] = sys.argv[1:], []
+    PROGRAM = COMMAND[-1] = os.path.abspath(COMMAND[-1])
+    WINDOWS = PROGRAM.endswith(".exe")
     unittest.main(verbosity=2)
