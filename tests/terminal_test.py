@@ -6,6 +6,7 @@ A program built for Windows (a .exe) is run under its emulator, Wine, whose
 console draws on the terminal it was started in.
 """
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -64,6 +65,21 @@ class Terminal:
                                      + "\n".join(rows))
             time.sleep(0.02)
 
+    def backgrounds(self):
+        """Each row's cells as their background colours, as SGR numbers."""
+        screen = self.tmux("capture-pane", "-p", "-e", "-N", "-t", "t").split("\n")[:25]
+        colour, rows = 49, []
+        for line in screen:
+            row = []
+            for code, char in re.findall(r"\x1b\[([0-9;]*)m|(.)", line):
+                if char:
+                    row.append(colour)
+                for n in map(int, code.split(";") if code else []):
+                    if n == 0 or 40 <= n <= 49 or 100 <= n <= 107:
+                        colour = 49 if n == 0 else n
+            rows.append(row)
+        return rows
+
     def type(self, *keys):
         self.tmux("send-keys", "-t", "t", *keys)
 
@@ -119,6 +135,27 @@ class Screen(unittest.TestCase):
         self.term.type("C-d")
         self.assertEqual(self.term.ended(), 0)
         self.assertEqual(self.term.rows()[:4], ["", "C:\\>", "So long, SUCKER!!!", ""])
+
+
+class Colours(unittest.TestCase):
+    """Windows's console clears in the colours that were under the cursor at
+    start-up, less the background's intensity, which is the blink bit."""
+
+    def test_blanks_take_the_colours_found_at_start_without_blink(self):
+        if not WINDOWS:
+            self.skipTest("a POSIX terminal erases in its own colours")
+        # cmd's COLOR 9E: yellow on bright blue, over the whole console.
+        inside = "Z:" + PROGRAM.replace("/", "\\")
+        term = Terminal(*COMMAND[:-1], "cmd", "/c", "color 9E && " + inside)
+        self.addCleanup(term.close)
+        term.wait_for(lambda r: r[1] == "C:\\>", "first prompt")
+        blue, bright_blue = 44, 104
+        rows = term.backgrounds()
+        # The blank and the prompt are written in the colours cmd left.
+        self.assertEqual([rows[0][0]] + rows[1][:4], [bright_blue] * 5)
+        self.assertEqual(set(rows[0][1:] + rows[1][4:]), {blue})
+        for row in rows[2:]:
+            self.assertEqual(set(row), {blue})
 
 
 class JobControl(unittest.TestCase):
