@@ -64,10 +64,7 @@ def lines(*typed):
 class Case(unittest.TestCase):
     def dialogue(self, stdin, *answers):
         """Checks that stdin is answered by START, then a prompt before each answer."""
-        out, err, status = run(stdin)
-        self.assertEqual(out, START + b"".join(P + a for a in answers))
-        self.assertEqual(err, b"")
-        self.assertEqual(status, 0)
+        self.assertEqual(run(stdin), (START + b"".join(P + a for a in answers), b"", 0))
 
     def read_until(self, fd, ending, seconds=10):
         """Reads from fd until what came ends with ending, within seconds, and
