@@ -102,13 +102,23 @@ void put(HANDLE to, const std::string& text)
     ASSERT_EQ(n, text.size());
 }
 
+// The program on three new pipes, of which only our ends stay open here.
+struct Started {
+    Pipe in{true}, out{false}, err{false};
+    Child child{in.read, out.write, err.write};
+
+    Started()
+    {
+        Pipe::close(in.read);
+        Pipe::close(out.write);
+        Pipe::close(err.write);
+    }
+};
+
 TEST(WindowsPipes, TheWriterGoingAwayIsTheEndOfInput)
 {
-    Pipe in(true), out(false), err(false);
-    Child child(in.read, out.write, err.write);
-    Pipe::close(in.read);
-    Pipe::close(out.write);
-    Pipe::close(err.write);
+    Started run;
+    auto& [in, out, err, child] = run;
     put(in.write, "whoami\nwho");
     Pipe::close(in.write);
     EXPECT_EQ(read_to_end(out.read), start + prompt + "Quendrix 1996\r\n\r\n" + prompt
@@ -119,11 +129,8 @@ TEST(WindowsPipes, TheWriterGoingAwayIsTheEndOfInput)
 
 TEST(WindowsPipes, AReaderGoingAwayEndsTheProgramWithAnError)
 {
-    Pipe in(true), out(false), err(false);
-    Child child(in.read, out.write, err.write);
-    Pipe::close(in.read);
-    Pipe::close(out.write);
-    Pipe::close(err.write);
+    Started run;
+    auto& [in, out, err, child] = run;
     // Input enough to go on answering long after nobody reads, and kept open.
     std::string lines;
     for (int i = 0; i < 10000; ++i)

@@ -2,7 +2,6 @@
 // with one static buffer each way.
 #include "console.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -10,15 +9,12 @@
 #include <unistd.h>
 
 #include "line_reader.h"
+#include "output_buffer.h"
 
 namespace {
 
 LineReader input;
-
-// A page, aligned, as the input's block is.
-alignas(4096) char out_buf[4096];
-std::size_t out_len;
-bool out_failed;
+OutputBuffer output;
 
 bool any_failed;
 int out_tty = -1;
@@ -61,11 +57,12 @@ bool wait_until_ready(int fd, short events)
     return true;
 }
 
-void flush_out()
+// The output's one way out.
+bool write_to_stdout(const char* bytes, std::size_t size)
 {
     std::size_t done = 0;
-    while (done < out_len && !out_failed) {
-        ssize_t n = write(STDOUT_FILENO, out_buf + done, out_len - done);
+    while (done < size) {
+        ssize_t n = write(STDOUT_FILENO, bytes + done, size - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
@@ -75,24 +72,10 @@ void flush_out()
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)
             && wait_until_ready(STDOUT_FILENO, POLLOUT))
             continue;
-        out_failed = true;
         report("write", n < 0 ? errno : EIO);
+        return false;
     }
-    out_len = 0;
-}
-
-// Text that does not fit in what is left of the buffer. Kept out of line so
-// that the common case needs no registers saved.
-[[gnu::noinline]] void write_in_pieces(std::string_view text)
-{
-    while (!out_failed && !text.empty()) {
-        if (out_len == sizeof out_buf)
-            flush_out();
-        const std::size_t n = std::min(sizeof out_buf - out_len, text.size());
-        std::memcpy(out_buf + out_len, text.data(), n);
-        out_len += n;
-        text.remove_prefix(n);
-    }
+    return true;
 }
 
 // The input's one source of bytes.
@@ -100,10 +83,10 @@ std::size_t fill_from_stdin(unsigned char* block, std::size_t size)
 {
     // Whoever is at the other end may be waiting for our reply before
     // typing more.
-    flush_out();
+    output.flush(write_to_stdout);
     // With nowhere to answer, reading on would only spin through the input,
     // which may never end.
-    if (out_failed)
+    if (output.failed())
         return 0;
     for (;;) {
         ssize_t n = read(STDIN_FILENO, block, size);
@@ -130,14 +113,9 @@ void console_clear()
 
 void console_write(std::string_view text)
 {
-    if (text.size() <= sizeof out_buf - out_len) {
-        std::memcpy(out_buf + out_len, text.data(), text.size());
-        out_len += text.size();
-    } else {
-        write_in_pieces(text);
-    }
+    output.put(text, write_to_stdout);
     if (on_terminal())
-        flush_out();
+        output.flush(write_to_stdout);
 }
 
 std::size_t console_read_line(char* line, std::size_t capacity)
@@ -152,6 +130,6 @@ bool console_input_ended()
 
 int console_finish()
 {
-    flush_out();
+    output.flush(write_to_stdout);
     return any_failed ? 1 : 0;
 }

@@ -3,22 +3,18 @@
 // console's own calls, as no escape sequences can be counted on there.
 #include "console.h"
 
-#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
 #include <windows.h>
 
 #include "line_reader.h"
+#include "output_buffer.h"
 
 namespace {
 
 LineReader input;
-
-// A page, aligned, as the input's block is.
-alignas(4096) char out_buf[4096];
-std::size_t out_len;
-bool out_failed;
+OutputBuffer output;
 
 bool any_failed;
 
@@ -85,36 +81,23 @@ void report(const char* what, DWORD err)
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), msg, static_cast<DWORD>(len), &ignored, nullptr);
 }
 
-void fail_output(DWORD err)
-{
-    out_failed = true;
-    report("write", err);
-}
-
-void flush_out()
+// The output's one way out.
+bool write_to_stdout(const char* bytes, std::size_t size)
 {
     std::size_t done = 0;
-    while (done < out_len && !out_failed) {
+    while (done < size) {
         DWORD n = 0;
-        if (!WriteFile(screen.out, out_buf + done, static_cast<DWORD>(out_len - done), &n, nullptr))
-            fail_output(GetLastError());
-        else if (n == 0)
-            fail_output(ERROR_WRITE_FAULT);
+        if (!WriteFile(screen.out, bytes + done, static_cast<DWORD>(size - done), &n, nullptr)) {
+            report("write", GetLastError());
+            return false;
+        }
+        if (n == 0) {
+            report("write", ERROR_WRITE_FAULT);
+            return false;
+        }
         done += n;
     }
-    out_len = 0;
-}
-
-void put(std::string_view text)
-{
-    while (!out_failed && !text.empty()) {
-        if (out_len == sizeof out_buf)
-            flush_out();
-        const std::size_t n = std::min(sizeof out_buf - out_len, text.size());
-        std::memcpy(out_buf + out_len, text.data(), n);
-        out_len += n;
-        text.remove_prefix(n);
-    }
+    return true;
 }
 
 // The input's one source of bytes.
@@ -122,10 +105,10 @@ std::size_t fill_from_stdin(unsigned char* block, std::size_t size)
 {
     // Whoever is at the other end may be waiting for our reply before
     // typing more.
-    flush_out();
+    output.flush(write_to_stdout);
     // With nowhere to answer, reading on would only spin through the input,
     // which may never end.
-    if (out_failed)
+    if (output.failed())
         return 0;
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     for (;;) {
@@ -157,7 +140,7 @@ void console_clear()
 {
     if (!screen.console)
         return;
-    flush_out();
+    output.flush(write_to_stdout);
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(screen.out, &info))
         return;
@@ -167,8 +150,10 @@ void console_clear()
     DWORD done;
     if (!FillConsoleOutputCharacterA(screen.out, ' ', cells, home, &done)
         || !FillConsoleOutputAttribute(screen.out, screen.colours, cells, home, &done)
-        || !SetConsoleCursorPosition(screen.out, home))
-        fail_output(GetLastError());
+        || !SetConsoleCursorPosition(screen.out, home)) {
+        report("write", GetLastError());
+        output.fail();
+    }
 }
 
 void console_write(std::string_view text)
@@ -176,13 +161,13 @@ void console_write(std::string_view text)
     // Text mode's line end, as every Windows program reading our output
     // expects it.
     for (std::size_t nl; (nl = text.find('\n')) != std::string_view::npos;) {
-        put(text.substr(0, nl));
-        put("\r\n");
+        output.put(text.substr(0, nl), write_to_stdout);
+        output.put("\r\n", write_to_stdout);
         text.remove_prefix(nl + 1);
     }
-    put(text);
+    output.put(text, write_to_stdout);
     if (screen.console)
-        flush_out();
+        output.flush(write_to_stdout);
 }
 
 std::size_t console_read_line(char* line, std::size_t capacity)
@@ -197,6 +182,6 @@ bool console_input_ended()
 
 int console_finish()
 {
-    flush_out();
+    output.flush(write_to_stdout);
     return any_failed ? 1 : 0;
 }
