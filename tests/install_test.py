@@ -51,9 +51,14 @@ class Staged(unittest.TestCase):
 
 class Package(unittest.TestCase):
     def test_the_deb_is_a_game_with_its_page(self):
-        # A tree of its own, configured as the README tells a packager to.
-        run("cmake", "--workflow", "--preset", "package", cwd=SOURCE)
-        debs = glob.glob(os.path.join(SOURCE, "build/package/prankshell_*.deb"))
+        # A tree of its own, configured by the package preset, inside this
+        # build folder rather than where the preset would put it.
+        tree = os.path.join(BUILD, "package")
+        run("cmake", "--preset", "package", "-B", tree, cwd=SOURCE)
+        run("cmake", "--build", tree)
+        run("cpack", "-G", "DEB", "--config", os.path.join(tree, "CPackConfig.cmake"), "-B", tree,
+            cwd=tree)
+        debs = glob.glob(os.path.join(tree, "prankshell_*.deb"))
         self.assertEqual(len(debs), 1, debs)
         deb = debs[0]
 

@@ -188,6 +188,8 @@ class Lines(Case):
         self.dialogue(b"whoami\x1a\nexit\n", said("Quendrix 1996"), BYE)
         self.dialogue(b"who\x1aami\nexit\n", BAD, BYE)
         self.dialogue(b"\x1adir\n", BYE)
+        # Inside the first eight bytes that the reader scans at once.
+        self.dialogue(b"ver\x1ahelp\nexit\n", said("From the ice ages, I think"), BYE)
 
     def test_end_of_input(self):
         for stdin in (b"xyz", b"xyz\n"):
@@ -203,7 +205,7 @@ class Lines(Case):
         for near in ("EXIT ", " EXIT", "EXIT NOW", "EXIT\t", "EXITS", "EXI"):
             self.dialogue(lines(near, "exit"), BAD, BYE)
 
-    def test_text_after_exit_is_left_unread(self):
+    def test_text_after_exit_is_not_answered(self):
         out, _, _ = run(lines("exit") + b"d" * 100000)
         self.assertEqual(out, START + P + BYE)
 

@@ -1,50 +1,17 @@
 // The console on POSIX: read(2) and write(2) on the standard descriptors,
-// with one static buffer each way.
+// and the screen cleared by the terminal's escape sequence.
 #include "console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <poll.h>
 #include <unistd.h>
 
-#include "line_reader.h"
-#include "output_buffer.h"
+#include "platform.h"
 
 namespace {
-
-LineReader input;
-OutputBuffer output;
-
-bool any_failed;
-int out_tty = -1;
-
-bool on_terminal()
-{
-    if (out_tty < 0)
-        out_tty = isatty(STDOUT_FILENO);
-    return out_tty == 1;
-}
-
-// One line on standard error, in one write so that it is never split.
-void report(const char* what, int err)
-{
-    any_failed = true;
-    char msg[256];
-    std::size_t len = 0;
-    const char* const parts[] = {"prankshell: ", what, " error: ", std::strerror(err), "\n"};
-    for (const char* part : parts) {
-        std::size_t n = std::strlen(part);
-        if (n > sizeof msg - 1 - len)
-            n = sizeof msg - 1 - len;
-        std::memcpy(msg + len, part, n);
-        len += n;
-    }
-    if (msg[len - 1] != '\n')
-        msg[len - 1] = '\n';
-    ssize_t ignored = write(STDERR_FILENO, msg, len);
-    (void)ignored;
-}
 
 // A descriptor left non-blocking by whoever started us is waited on, not
 // spun on and not taken for an error.
@@ -57,8 +24,21 @@ bool wait_until_ready(int fd, short events)
     return true;
 }
 
-// The output's one way out.
-bool write_to_stdout(const char* bytes, std::size_t size)
+} // namespace
+
+namespace platform {
+
+bool is_screen()
+{
+    // Asked at every clear too: kept, as a plain flag rather than a local
+    // static, whose guard would bring in the C++ runtime.
+    static int tty = -1;
+    if (tty < 0)
+        tty = isatty(STDOUT_FILENO) == 1 ? 1 : 0;
+    return tty == 1;
+}
+
+bool write_output(const char* bytes, std::size_t size)
 {
     std::size_t done = 0;
     while (done < size) {
@@ -72,22 +52,14 @@ bool write_to_stdout(const char* bytes, std::size_t size)
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)
             && wait_until_ready(STDOUT_FILENO, POLLOUT))
             continue;
-        report("write", n < 0 ? errno : EIO);
+        report("write", static_cast<Error>(n < 0 ? errno : EIO));
         return false;
     }
     return true;
 }
 
-// The input's one source of bytes.
-std::size_t fill_from_stdin(unsigned char* block, std::size_t size)
+std::size_t read_input(unsigned char* block, std::size_t size)
 {
-    // Whoever is at the other end may be waiting for our reply before
-    // typing more.
-    output.flush(write_to_stdout);
-    // With nowhere to answer, reading on would only spin through the input,
-    // which may never end.
-    if (output.failed())
-        return 0;
     for (;;) {
         ssize_t n = read(STDIN_FILENO, block, size);
         if (n >= 0)
@@ -96,40 +68,32 @@ std::size_t fill_from_stdin(unsigned char* block, std::size_t size)
             continue;
         if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(STDIN_FILENO, POLLIN))
             continue;
-        report("read", errno);
+        report("read", static_cast<Error>(errno));
         return 0;
     }
 }
 
-} // namespace
+std::size_t error_text(Error err, char* text, std::size_t room)
+{
+    const char* const reason = std::strerror(static_cast<int>(err));
+    const std::size_t n = std::min(std::strlen(reason), room);
+    std::memcpy(text, reason, n);
+    return n;
+}
+
+void write_error_line(char* line, std::size_t size)
+{
+    line[size++] = '\n';
+    ssize_t ignored = write(STDERR_FILENO, line, size);
+    (void)ignored;
+}
+
+} // namespace platform
 
 void console_clear()
 {
     // Cursor home, then erase the screen. Erased cells take the colours the
     // terminal already has, so nothing is set here.
-    if (on_terminal())
+    if (platform::is_screen())
         console_write("\033[H\033[2J");
-}
-
-void console_write(std::string_view text)
-{
-    output.put(text, write_to_stdout);
-    if (on_terminal())
-        output.flush(write_to_stdout);
-}
-
-std::size_t console_read_line(char* line, std::size_t capacity)
-{
-    return input.read_line(line, capacity, fill_from_stdin);
-}
-
-bool console_input_ended()
-{
-    return input.ended();
-}
-
-int console_finish()
-{
-    output.flush(write_to_stdout);
-    return any_failed ? 1 : 0;
 }

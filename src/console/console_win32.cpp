@@ -1,22 +1,13 @@
 // The console on Windows: ReadFile and WriteFile on the standard handles,
-// with one static buffer each way, and the screen cleared through the
-// console's own calls, as no escape sequences can be counted on there.
+// and the screen cleared through the console's own calls, as no escape
+// sequences can be counted on there.
 #include "console.h"
-
-#include <cstring>
-#include <initializer_list>
 
 #include <windows.h>
 
-#include "line_reader.h"
-#include "output_buffer.h"
+#include "platform.h"
 
 namespace {
-
-LineReader input;
-OutputBuffer output;
-
-bool any_failed;
 
 bool is_console(HANDLE handle)
 {
@@ -50,49 +41,17 @@ Screen look_at_screen()
 
 const Screen screen = look_at_screen();
 
-// One line on standard error, in one write so that it is never split.
-void report(const char* what, DWORD err)
-{
-    any_failed = true;
-    char msg[256];
-    std::size_t len = 0;
-    for (const char* part : {"prankshell: ", what, " error: "}) {
-        const std::size_t n = std::strlen(part);
-        std::memcpy(msg + len, part, n);
-        len += n;
-    }
-    // The system's text ends in ".\r\n"; the line ends here as on POSIX,
-    // with the reason alone.
-    const std::size_t room = sizeof msg - len - 2;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             err, 0, msg + len, static_cast<DWORD>(room), nullptr);
-    while (n > 0 && (msg[len + n - 1] == '\n' || msg[len + n - 1] == '\r'
-                     || msg[len + n - 1] == ' ' || msg[len + n - 1] == '.'))
-        --n;
-    if (n == 0) {
-        const char unknown[] = "unknown";
-        n = sizeof unknown - 1;
-        std::memcpy(msg + len, unknown, n);
-    }
-    len += n;
-    msg[len++] = '\r';
-    msg[len++] = '\n';
-    DWORD ignored;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), msg, static_cast<DWORD>(len), &ignored, nullptr);
-}
-
-// The output's one way out.
-bool write_to_stdout(const char* bytes, std::size_t size)
+bool write_all(const char* bytes, std::size_t size)
 {
     std::size_t done = 0;
     while (done < size) {
         DWORD n = 0;
         if (!WriteFile(screen.out, bytes + done, static_cast<DWORD>(size - done), &n, nullptr)) {
-            report("write", GetLastError());
+            platform::report("write", GetLastError());
             return false;
         }
         if (n == 0) {
-            report("write", ERROR_WRITE_FAULT);
+            platform::report("write", ERROR_WRITE_FAULT);
             return false;
         }
         done += n;
@@ -100,16 +59,37 @@ bool write_to_stdout(const char* bytes, std::size_t size)
     return true;
 }
 
-// The input's one source of bytes.
-std::size_t fill_from_stdin(unsigned char* block, std::size_t size)
+} // namespace
+
+namespace platform {
+
+bool is_screen()
 {
-    // Whoever is at the other end may be waiting for our reply before
-    // typing more.
-    output.flush(write_to_stdout);
-    // With nowhere to answer, reading on would only spin through the input,
-    // which may never end.
-    if (output.failed())
-        return 0;
+    return screen.console;
+}
+
+bool write_output(const char* bytes, std::size_t size)
+{
+    // Text mode's line end, as every Windows program reading our output
+    // expects it: each newline goes out as CR LF, a block of output in one
+    // write where it fits.
+    char wide[8192];
+    std::size_t len = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (len + 2 > sizeof wide) {
+            if (!write_all(wide, len))
+                return false;
+            len = 0;
+        }
+        if (bytes[i] == '\n')
+            wide[len++] = '\r';
+        wide[len++] = bytes[i];
+    }
+    return write_all(wide, len);
+}
+
+std::size_t read_input(unsigned char* block, std::size_t size)
+{
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     for (;;) {
         DWORD n = 0;
@@ -134,13 +114,33 @@ std::size_t fill_from_stdin(unsigned char* block, std::size_t size)
     }
 }
 
-} // namespace
+std::size_t error_text(Error err, char* text, std::size_t room)
+{
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             static_cast<DWORD>(err), 0, text, static_cast<DWORD>(room), nullptr);
+    // The system's text ends in ".\r\n"; the reason stands alone, as on
+    // POSIX.
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' '
+                     || text[n - 1] == '.'))
+        --n;
+    return n;
+}
+
+void write_error_line(char* line, std::size_t size)
+{
+    line[size++] = '\r';
+    line[size++] = '\n';
+    DWORD ignored;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(size), &ignored, nullptr);
+}
+
+} // namespace platform
 
 void console_clear()
 {
     if (!screen.console)
         return;
-    output.flush(write_to_stdout);
+    platform::flush_output();
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(screen.out, &info))
         return;
@@ -151,37 +151,7 @@ void console_clear()
     if (!FillConsoleOutputCharacterA(screen.out, ' ', cells, home, &done)
         || !FillConsoleOutputAttribute(screen.out, screen.colours, cells, home, &done)
         || !SetConsoleCursorPosition(screen.out, home)) {
-        report("write", GetLastError());
-        output.fail();
+        platform::report("write", GetLastError());
+        platform::fail_output();
     }
-}
-
-void console_write(std::string_view text)
-{
-    // Text mode's line end, as every Windows program reading our output
-    // expects it.
-    for (std::size_t nl; (nl = text.find('\n')) != std::string_view::npos;) {
-        output.put(text.substr(0, nl), write_to_stdout);
-        output.put("\r\n", write_to_stdout);
-        text.remove_prefix(nl + 1);
-    }
-    output.put(text, write_to_stdout);
-    if (screen.console)
-        output.flush(write_to_stdout);
-}
-
-std::size_t console_read_line(char* line, std::size_t capacity)
-{
-    return input.read_line(line, capacity, fill_from_stdin);
-}
-
-bool console_input_ended()
-{
-    return input.ended();
-}
-
-int console_finish()
-{
-    output.flush(write_to_stdout);
-    return any_failed ? 1 : 0;
 }

@@ -1,8 +1,8 @@
 // The prompt: a banner to scare, then lines read and answered until EXIT.
 #include <string_view>
 
-#include "../console/console.h"
 #include "command_key.h"
+#include "console.h"
 #include "flags.h"
 #include "reply_table.h"
 

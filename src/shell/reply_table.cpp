@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "../console/console.h"
+#include "console.h"
 #include "flags.h"
 #include "reply_picker.h"
 
