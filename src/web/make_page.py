@@ -1,0 +1,97 @@
+"""Makes the one self-contained page: the template with its style, the
+screen's font cut down to code page 437, the page's script, and the
+program's script and wasm, all inline, under a Content-Security-Policy that
+allows them by hash and nothing else.
+
+Usage: make_page.py VERSION FONT PROGRAM-JS PROGRAM-WASM OUT-HTML
+Also writes OUT-HTML's pieces beside it (font.woff2 and the page's script),
+for the weight figures.
+"""
+import base64
+import hashlib
+import io
+import json
+import os
+import re
+import sys
+
+from fontTools import subset
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def read(name):
+    with open(os.path.join(HERE, name), encoding="utf-8") as f:
+        return f.read()
+
+
+def code_page(script):
+    """The 256 characters of the CP437 table in the page's script."""
+    table = re.search(r'const CP437 =\n((?:\s*"(?:[^"\\]|\\.)*"\s*[+;].*\n)+)', script).group(1)
+    chars = "".join(json.loads(part) for part in re.findall(r'"(?:[^"\\]|\\.)*"', table))
+    assert len(chars) == 256, len(chars)
+    return chars
+
+
+def cut_font(path, chars):
+    options = subset.Options()
+    options.flavor = "woff2"
+    options.hinting = False
+    options.layout_features = []
+    options.drop_tables += ["FFTM"]
+    # The copyright, licence and its address stay with the font.
+    options.name_IDs = [0, 1, 2, 3, 4, 5, 6, 13, 14]
+    font = subset.load_font(path, options)
+    cutter = subset.Subsetter(options)
+    cutter.populate(unicodes={ord(c) for c in chars})
+    cutter.subset(font)
+    out = io.BytesIO()
+    subset.save_font(font, out, options)
+    return out.getvalue()
+
+
+def fill(template, **parts):
+    """Puts each part where its @NAME@ stands, once each."""
+    for name, text in parts.items():
+        marker = f"@{name}@"
+        assert template.count(marker) == 1, marker
+        before, after = template.split(marker)
+        template = before + text + after
+    return template
+
+
+def digest(text):
+    return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode()).digest()).decode() + "'"
+
+
+def main():
+    version, font_path, program_js, program_wasm, out = sys.argv[1:]
+    page_js = read("page.js")
+    font = cut_font(font_path, code_page(page_js))
+    with open(program_wasm, "rb") as f:
+        wasm = f.read()
+    with open(program_js, encoding="utf-8") as f:
+        program = f.read()
+
+    style = fill(read("page.css"),
+                 FONT="data:font/woff2;base64," + base64.b64encode(font).decode())
+    script = ('const WASM = "' + base64.b64encode(wasm).decode() + '";\n'
+              + page_js + program)
+    assert "</style" not in style.lower() and "</script" not in script.lower()
+    policy = ("default-src 'none'; "
+              f"script-src {digest(script)} 'wasm-unsafe-eval'; "
+              f"style-src {digest(style)}; font-src data:; "
+              "base-uri 'none'; form-action 'none'")
+    page = fill(read("page.html"), VERSION=version, POLICY=policy, STYLE=style, SCRIPT=script)
+
+    folder = os.path.dirname(os.path.abspath(out))
+    with open(os.path.join(folder, "font.woff2"), "wb") as f:
+        f.write(font)
+    with open(os.path.join(folder, "page-script.js"), "w", encoding="utf-8") as f:
+        f.write(page_js)
+    with open(out, "w", encoding="utf-8") as f:
+        f.write(page)
+
+
+if __name__ == "__main__":
+    main()
