@@ -30,8 +30,15 @@ for (let b = 255; b >= 32; b--)
     BYTE_OF.set(CP437[b], b);
 
 function bytesOf(text) {
-    text = text.replace(/\r\n?/g, "\n");
-    if (/^[\x20-\x7e\n]*$/.test(text))
+    // Split and join, not regular expressions: the engine keeps the last
+    // subject of one alive, and a long paste would stay in memory.
+    text = text.split("\r\n").join("\n").split("\r").join("\n");
+    let plain = true;
+    for (let i = 0; plain && i < text.length; i++) {
+        const c = text.charCodeAt(i);
+        plain = c === 10 || (c >= 32 && c < 127);
+    }
+    if (plain)
         return text;
     let out = "";
     for (const ch of text.normalize("NFC")) {

@@ -1,0 +1,231 @@
+"""The web page's weight, latency and behaviour under a large paste, in
+headless Chromium.
+
+- Weight: the whole page gzipped (level 9), and each part alone: the wasm,
+  the script, the font, the style and the rest of the HTML.
+- Latency over 100 lines: from the start key to the prompt drawn, and from
+  each Enter to its reply drawn, both as the time of the animation frame
+  that draws them less the time of the key's event; and how many frames
+  began in between, the drawing one included. A frame waited for is up to
+  16.7 ms, so the goal is that one: the next.
+- A paste of 1 MiB of mixed lines: every line answered (prompts counted),
+  the final rows as the same lines through the native program give them, no
+  task of 200 ms or more (Long Tasks API), and the JS heap and the wasm
+  memory the same afterwards, after a collection, within 1 MiB.
+
+With --check, exits 1 if a figure is over its goal.
+Usage: web_measure.py PAGE NATIVE-PROGRAM [--check]
+"""
+import base64
+import gzip
+import os
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+sys.path.insert(0, HERE)
+from measure import MIX  # noqa: E402
+from web_browser import Browser  # noqa: E402
+
+P = "C:\\>"
+GOALS = {
+    "page gzipped, KiB": 32,
+    "start, frames after the key": 1,
+    "worst reply, frames after the Enter": 1,
+    "longest task in the paste, ms": 200,
+    "memory growth after the paste, KiB": 1024,
+}
+
+# Put in before the page's script: when each key's event came, and when the
+# screen's text changed, which it does only in an animation frame.
+TIMING = """
+window.__keys = []; window.__draws = []; window.__tasks = []; window.__frames = [];
+requestAnimationFrame(function tick() { __frames.push(performance.now()); requestAnimationFrame(tick); });
+addEventListener("keydown", e => __keys.push([e.key, e.timeStamp]), true);
+new PerformanceObserver(list => list.getEntries().forEach(t => __tasks.push(t.duration)))
+    .observe({ type: "longtask", buffered: true });
+addEventListener("DOMContentLoaded", () => new MutationObserver(() =>
+    __draws.push(performance.now())).observe(document.getElementById("screen"),
+    { childList: true, subtree: true, characterData: true }));
+"""
+
+
+def gz(data):
+    return len(gzip.compress(data, compresslevel=9, mtime=0))
+
+
+def weight(page):
+    with open(page, "rb") as f:
+        html = f.read()
+    style = re.search(rb"<style>(.*?)</style>", html, re.S).group(1)
+    script = re.search(rb"<script>(.*?)</script>", html, re.S).group(1)
+    font = re.search(rb"base64,([A-Za-z0-9+/=]+)", style).group(1)
+    wasm = re.search(rb'const WASM = "([A-Za-z0-9+/=]+)"', script).group(1)
+    parts = {
+        "wasm": wasm,
+        "script": script.replace(wasm, b""),
+        "font": font,
+        "style": style.replace(font, b""),
+        "html": html.replace(style, b"").replace(script, b""),
+    }
+    print(f"page: {len(html)} bytes, {gz(html)} gzipped ({gz(html) / 1024:.1f} KiB)")
+    for name, data in parts.items():
+        raw = len(base64.b64decode(data)) if name in ("wasm", "font") else len(data)
+        print(f"  {name}: {raw} bytes{' (before base64)' if name in ('wasm', 'font') else ''}, "
+              f"{len(data)} in the page, {gz(data)} gzipped alone")
+    return gz(html) / 1024
+
+
+def latency(page):
+    browser = Browser()
+    try:
+        browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": TIMING})
+        browser.open("file://" + page)
+        browser.start()
+        start_key = browser.js("return __keys[0][1]")
+        start_drawn = browser.js("return __draws.find(t => t >= arguments[0])", start_key)
+        start = start_drawn - start_key
+        start_frames = browser.js("return __frames.filter(t => t > arguments[0]"
+                                  " && t <= arguments[1]).length", start_key, start_drawn)
+        replies = []
+        # How many animation frames began between each Enter and the drawing
+        # of its reply, that one included.
+        frames = []
+        for i in range(100):
+            line = MIX[i % len(MIX)]
+            drawn = browser.js("return __draws.length")
+            browser.type(line + "\n")
+            browser.wait_for(lambda: browser.js(
+                "return __keys.length && __keys[__keys.length - 1][0] === 'Enter'"
+                " && __draws.length > arguments[0]", drawn), "the reply")
+            enter = browser.js("return __keys[__keys.length - 1][1]")
+            drawn = browser.js("return __draws.find(t => t >= arguments[0])", enter)
+            replies.append(drawn - enter)
+            frames.append(browser.js("return __frames.filter(t => t > arguments[0]"
+                                     " && t <= arguments[1]).length", enter, drawn))
+    finally:
+        browser.close()
+    print(f"start key to prompt drawn: {start:.1f} ms, in frame {start_frames} after the key")
+    print(f"Enter to reply drawn, 100 lines: median {statistics.median(replies):.1f} ms, "
+          f"worst {max(replies):.1f} ms; drawn in frame {min(frames)} to {max(frames)} "
+          "after the Enter")
+    return start_frames, max(frames)
+
+
+def screen_of(text):
+    """The 80 by 25 rows a terminal shows after text, wrapping and
+    scrolling as it does."""
+    rows, row, col, pending = [[]], 0, 0, False
+    for ch in text:
+        if ch == "\n":
+            rows.append([])
+            row, col, pending = row + 1, 0, False
+            continue
+        if pending:
+            rows.append([])
+            row, col, pending = row + 1, 0, False
+        rows[row].append(ch)
+        if col < 79:
+            col += 1
+        else:
+            pending = True
+    last = ["".join(r).rstrip() for r in rows[-25:]]
+    return last + [""] * (25 - len(last))
+
+
+def paste(page, native):
+    lines = []
+    size = 0
+    while size < 1 << 20:
+        line = MIX[len(lines) % len(MIX)]
+        if line.strip().upper() == "EXIT":
+            line = "exit now"
+        lines.append(line)
+        size += len(line) + 1
+    typed = "".join(line + "\n" for line in lines)
+    out = subprocess.run([native], input=typed.encode(), capture_output=True,
+                         timeout=60).stdout.decode()
+    prompts = out.count(P)
+    # Each line after its prompt, as the page echoes it; a cleared screen
+    # starts again from the top.
+    # A line of 79 bytes or more is read in pieces, each after a prompt of
+    # its own, but echoed once.
+    answers = iter(out.split(P)[1:-1])
+    transcript = ""
+    for line in lines:
+        transcript += P + line + "\n" + next(answers)
+        for _ in range(len(line) // 79):
+            transcript += P + next(answers)
+    transcript = transcript[transcript.rfind("Better?"):] + P
+    expected = screen_of(transcript)
+
+    browser = Browser(extra_args=("--enable-precise-memory-info", "--js-flags=--expose-gc"))
+    try:
+        browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": TIMING})
+        browser.open("file://" + page)
+        browser.start()
+        browser.js("window.__prompts = 1; const write = Module.page.write;"
+                   "Module.page.write = bytes => { if (bytes.length === 4 && bytes[0] === 67"
+                   " && bytes[3] === 62) __prompts++; write(bytes); }")
+        memory = ("gc(); return performance.memory.usedJSHeapSize"
+                  " + wasmMemory.buffer.byteLength")
+        before = browser.js(memory)
+        began = time.monotonic()
+        # Made inside the page, so that nothing but the page can hold it.
+        browser.js("const [mix, count] = arguments; let text = '';"
+                   "for (let i = 0; i < count; i++) text += mix[i % mix.length] + '\\n';"
+                   "const data = new DataTransfer(); data.setData('text/plain', text);"
+                   "document.activeElement.dispatchEvent(new ClipboardEvent('paste',"
+                   " {clipboardData: data, bubbles: true, cancelable: true}))",
+                   [line if line.strip().upper() != "EXIT" else "exit now" for line in MIX],
+                   len(lines))
+        deadline = began + 120
+        while browser.js("return __prompts") < prompts and time.monotonic() < deadline:
+            time.sleep(0.05)
+        took = time.monotonic() - began
+        browser.next_frame()
+        rows = browser.rows()
+        counted = browser.js("return __prompts")
+        longest = max(browser.js("return __tasks") or [0])
+        browser.next_frame()
+        after = browser.js(memory)
+    finally:
+        browser.close()
+    if rows != expected:
+        print("\n".join(f"{a!r:40} {b!r}" for a, b in zip(rows, expected)))
+    print(f"paste of {size} bytes, {len(lines)} lines: answered in {took:.1f} s; "
+          f"{counted} prompts of {prompts}; final rows "
+          f"{'as expected' if rows == expected else 'WRONG'}")
+    print(f"  longest task: {longest:.0f} ms; JS heap and wasm memory: {before} bytes before, "
+          f"{after} after")
+    return counted == prompts and rows == expected, longest, (after - before) / 1024
+
+
+def main():
+    page, native = map(os.path.abspath, sys.argv[1:3])
+    check = "--check" in sys.argv[3:]
+    kib = weight(page)
+    start, frames = latency(page)
+    right, longest, growth = paste(page, native)
+    figures = {
+        "page gzipped, KiB": kib,
+        "start, frames after the key": start,
+        "worst reply, frames after the Enter": frames,
+        "longest task in the paste, ms": longest,
+        "memory growth after the paste, KiB": growth,
+    }
+    failed = not right
+    for name, goal in GOALS.items():
+        over = figures[name] > goal
+        failed |= over
+        print(f"{name}: {figures[name]:.1f} (goal {goal}){'  OVER' if over else ''}")
+    return 1 if check and failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,279 @@
+"""prankshell's web page in a real browser, against the native program in a
+real terminal.
+
+Usage: web_test.py PAGE NATIVE-PROGRAM
+"""
+import http.server
+import os
+import random
+import subprocess
+import sys
+import threading
+import unittest
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import terminal_test  # noqa: E402
+from web_browser import Browser  # noqa: E402
+
+PAGE = NATIVE = None
+P = "C:\\>"
+BAD = "Bad command or file name"
+BYE = "So long, SUCKER!!!"
+BLANK = [""] * 25
+
+
+def url():
+    return "file://" + PAGE
+
+
+class Page(unittest.TestCase):
+    phone = False
+
+    def setUp(self):
+        self.browser = Browser(phone=self.phone)
+        self.addCleanup(self.browser.close)
+        self.browser.open(url())
+
+    def answered(self, text, row):
+        """Types text and waits until the prompt stands at the start of row."""
+        self.browser.type(text)
+        return self.browser.wait_for(
+            lambda: self.browser.cursor() == (row, 4) and self.browser.rows()[row] == P
+            and self.browser.rows(), f"prompt on row {row + 1}")
+
+
+class StartUp(Page):
+    def test_black_until_the_first_key_which_is_not_typed(self):
+        b = self.browser
+        self.assertEqual((b.rows(), b.cursor(), b.beeps()), (BLANK, (0, 0), 0))
+        rows = b.start()
+        self.assertEqual(rows, ["", P] + [""] * 23)
+        self.assertEqual(b.beeps(), 7)
+
+    def test_the_session_of_the_readme(self):
+        self.browser.start()
+        for row, line in ((4, "dir"), (7, "ver"), (10, "format c:"), (13, "whoami")):
+            rows = self.answered(line + "\n", row)
+        self.assertEqual(rows, [
+            "", "C:\\>dir", "Oh my, look at all those dirty image files!", "",
+            "C:\\>ver", "From the ice ages, I think", "",
+            "C:\\>format c:", BAD, "",
+            "C:\\>whoami", "Quendrix 1996", "", P] + [""] * 11)
+        self.assertEqual(self.browser.beeps(), 7)
+
+
+class Screen(Page):
+    def setUp(self):
+        super().setUp()
+        self.browser.start()
+
+    def test_cls_clears_then_answers(self):
+        self.answered("whoami\n", 4)
+        self.assertEqual(self.answered("cls\n", 2), ["Better?", "", P] + [""] * 22)
+
+    def test_the_80th_character_waits_at_the_row_end_and_backspace_goes_back_over_it(self):
+        b = self.browser
+        b.type("x" * 76)
+        b.wait_for(lambda: b.rows()[1] == P + "x" * 76, "a full row")
+        self.assertEqual(b.cursor(), (1, 79))
+        b.type("y")
+        b.wait_for(lambda: b.rows()[2] == "y", "the 81st character on the next row")
+        self.assertEqual(b.cursor(), (2, 1))
+        b.type("\b")
+        b.wait_for(lambda: b.rows()[2] == "" and b.cursor() == (2, 0), "y erased")
+        b.type("\b")
+        b.wait_for(lambda: b.rows()[1] == P + "x" * 75 and b.cursor() == (1, 79),
+                   "the 80th erased")
+        rows = self.answered("\n", 4)
+        self.assertEqual(rows[:5], ["", P + "x" * 75, BAD, "", P])
+
+    def test_characters_the_screen_cannot_show_are_typed_as_question_marks(self):
+        rows = self.answered("dïr\u20ac\U0001f600é\n", 4)
+        self.assertEqual(rows[1:3], [P + "dïr??é", BAD])
+
+    def test_ctrl_z_ends_the_input_with_its_line_answered(self):
+        b = self.browser
+        b.type("dir")
+        b.ctrl("z")
+        b.wait_for(lambda: b.rows()[1] == P + "dir^Z", "^Z echoed")
+        b.type("\b")
+        b.wait_for(lambda: b.rows()[1] == P + "dir", "^Z erased whole")
+        b.ctrl("z")
+        b.type("\n")
+        rows = b.wait_for(lambda: b.rows()[5] == BYE and b.rows(), "the farewell")
+        self.assertEqual(rows[:7], ["", P + "dir^Z", "Oh my, look at all those dirty image files!",
+                                    "", P, BYE, ""])
+        self.assert_typing_does_nothing(rows)
+
+    def test_exit_then_typing_changes_nothing(self):
+        b = self.browser
+        b.type("Exit\n")
+        rows = b.wait_for(lambda: b.rows()[3] == BYE and b.rows(), "the farewell")
+        self.assertEqual(rows, ["", P + "Exit", "", BYE] + [""] * 21)
+        self.assert_typing_does_nothing(rows)
+
+    def assert_typing_does_nothing(self, rows):
+        b = self.browser
+        where = b.cursor()
+        b.type("dir\nver\n")
+        b.paste("whoami\n")
+        b.next_frame()
+        b.next_frame()
+        self.assertEqual((b.rows(), b.cursor()), (rows, where))
+
+    def test_a_paste_of_many_lines_is_answered_in_order(self):
+        lines = ["ver", "dir", "", "whoami", "xyz", "   ", "Time", "mem/c"] * 5 + ["ver"]
+        typed = "".join(line + "\n" for line in lines)
+        # The same lines through a pipe give the answers; on the page each
+        # line stands after its prompt.
+        out = subprocess.run([NATIVE], input=typed.encode(), capture_output=True,
+                             timeout=20).stdout.decode()
+        answers = out.split(P)[1:-1]
+        self.assertEqual(len(answers), len(lines))
+        transcript = " \n" + "".join(P + line + "\n" + answer
+                                     for line, answer in zip(lines, answers)) + P
+        expected = [row.rstrip() for row in transcript.split("\n")][-25:]
+        b = self.browser
+        b.paste(typed.replace("\n", "\r\n"))
+        rows = b.wait_for(lambda: b.cursor() == (24, 4) and b.rows() == expected and b.rows(),
+                          "the last answer")
+        self.assertEqual(rows, expected)
+
+
+class SameAsTheTerminal(Page):
+    """One session typed into the page and into the native program in tmux
+    at 80 by 25: every row the same after every line."""
+
+    WORDS = ["dir", "cls", "ver", "help", "win", "a:", "b:", "mem", "mem/c", "path", "time",
+             "date", "tree", "doskey", "dosshell", "chkdsk", "graphics", "whoami", "shit",
+             "crap", "fuck", "fuck you", "format c:", "cd \\dos", "xyz", "DOSSHELL /"]
+
+    def session(self):
+        """About 100 lines: commands in mixed case, blanks, fallbacks, lines
+        of up to 200 characters, some that end exactly at a row's end, and
+        Backspace edits ("\\b")."""
+        pick = random.Random(1996)
+        lines = []
+        for i in range(100):
+            kind = i % 6
+            if kind in (0, 1):
+                word = pick.choice(self.WORDS)
+                lines.append("".join(c.upper() if pick.random() < 0.5 else c for c in word))
+            elif kind == 2:
+                lines.append(" " * pick.randint(0, 9))
+            elif kind == 3:
+                size = pick.choice([75, 76, 77, 79, 80, 120, 156, 157, 200, pick.randint(10, 200)])
+                inner = "".join(pick.choice("abcdefghij klmnop") for _ in range(size - 2))
+                lines.append("a" + inner + "z")
+            elif kind == 4:
+                word = pick.choice(self.WORDS[:20])
+                lines.append(word + "xyz"[:pick.randint(1, 3)] + "\b" * pick.randint(1, 3))
+            else:
+                lines.append("\b" + pick.choice(["dir", "vex\bR", "whoa\b\bami", "typo"]))
+        return lines
+
+    def test_a_session_of_mixed_lines_leaves_every_row_as_the_terminal_does(self):
+        terminal_test.COMMAND = [NATIVE]
+        terminal_test.PROGRAM = NATIVE
+        term = terminal_test.Terminal()
+        self.addCleanup(term.close)
+        b = self.browser
+
+        def at_prompt(rows, row, col):
+            return rows[row][:col].endswith(P) and len(rows[row]) == col
+
+        def native():
+            x, y = map(int, term.tmux("display", "-p", "-t", "t",
+                                      "#{cursor_x} #{cursor_y}").split())
+            rows = term.rows()
+            return at_prompt(rows, y, x) and rows == term.rows() and (rows, (y, x))
+
+        term.wait_for(lambda r: r[1] == P, "first prompt")
+        b.start()
+        before = b.rows()
+        for number, line in enumerate(self.session(), 1):
+            for i, piece in enumerate(line.split("\b")):
+                if i:
+                    term.type("BSpace")
+                if piece:
+                    term.type("-l", piece)
+            term.type("Enter")
+            b.type(line + "\n")
+            # The page draws once the whole answer is in; the terminal is
+            # read until its cursor rests after a prompt.
+            want, cursor = b.wait_for(native, f"the terminal's answer to line {number}")
+            got = b.wait_for(lambda: b.cursor() == cursor and b.rows() != before and b.rows(),
+                             f"the page's answer to line {number}")
+            self.assertEqual(got, [row.rstrip() for row in want],
+                             f"line {number}: {line!r}")
+            before = got
+
+
+class Served(unittest.TestCase):
+    """Loaded from disk and from a web server: nothing asked for but the page,
+    nothing the policy stops, nothing said in the console, nothing stored."""
+
+    def check(self, address):
+        browser = Browser()
+        self.addCleanup(browser.close)
+        browser.open(address)
+        browser.start()
+        browser.type("dir\n")
+        browser.wait_for(lambda: browser.rows()[4] == P, "the answer")
+        self.assertEqual(browser.requests(address), [address])
+        self.assertEqual(browser.violations(), [])
+        self.assertEqual(browser.console_messages(), [])
+        self.assertEqual(browser.js("return [document.cookie, sessionStorage.length,"
+                                    " (() => { try { return localStorage.length } catch (e)"
+                                    " { return 0 } })()]"), ["", 0, 0])
+        policy = browser.js("return document.querySelector("
+                            "'meta[http-equiv=\"Content-Security-Policy\"]').content")
+        self.assertTrue(policy.startswith("default-src 'none';"), policy)
+
+    def test_from_disk(self):
+        self.check(url())
+
+    def test_from_a_local_server(self):
+        folder = os.path.dirname(PAGE)
+
+        class Quiet(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=folder, **kwargs)
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
+        thread = threading.Thread(target=server.serve_forever)
+        thread.start()
+        try:
+            self.check(f"http://127.0.0.1:{server.server_port}/{os.path.basename(PAGE)}")
+        finally:
+            server.shutdown()
+            thread.join()
+            server.server_close()
+
+
+class Phone(Page):
+    phone = True
+
+    def test_a_tap_starts_the_program_and_focuses_the_keyboard(self):
+        b = self.browser
+        for kind in ("touchStart", "touchEnd"):
+            b.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                "type": kind, "touchPoints": [{"x": 200, "y": 150}] if kind == "touchStart" else []})
+        b.wait_for(lambda: b.rows()[1] == P, "first prompt")
+        self.assertEqual(b.js("return document.activeElement.id"), "keys")
+        width, height, window = b.js("const r = document.getElementById('crt')"
+                                     ".getBoundingClientRect(); return [r.width, r.height,"
+                                     " innerWidth]")
+        self.assertAlmostEqual(width, window, delta=0.5)
+        self.assertAlmostEqual(height, width * 3 / 4, delta=0.5)
+        self.assertEqual(self.answered("whoami\n", 4)[2], "Quendrix 1996")
+
+
+if __name__ == "__main__":
+    PAGE = os.path.abspath(sys.argv.pop(1))
+    NATIVE = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
