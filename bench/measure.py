@@ -5,9 +5,10 @@ Instructions are counted by valgrind's callgrind, so the figures are the same
 on every run of the same binary. Memory is the peak resident size reported by
 /usr/bin/time -v, with address-space randomisation off (setarch -R): with it
 on, the figure wanders by some 170 KiB from run to run of the same command.
-With --check, exits 1 if a figure is over its budget.
+With --check, exits 1 if a figure is over its budget; --static holds a
+program linked statically to a budget of its own for start-up.
 
-Usage: measure.py PATH-TO-PRANKSHELL [--check]
+Usage: measure.py PATH-TO-PRANKSHELL [--check] [--static]
 """
 import os
 import re
@@ -28,7 +29,8 @@ MIX = ["dir", "cls", "xyz", "", "   ", "mem/c", "whoami", "fuck you", "ver", "He
        "Exit now", "graphics", "tree", "date", "x" * 100, "doskey", "path"]
 
 BUDGETS = {
-    "start-up, times /bin/true": 1.2,
+    # A program linked statically skips the dynamic loader: --static.
+    "start-up, times /bin/true": 0.4 if "--static" in sys.argv[2:] else 1.2,
     "instructions per line": 400,
     "peak memory, times /bin/true": 1.3,
 }
