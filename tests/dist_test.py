@@ -1,0 +1,161 @@
+"""The downloads of a release: each is what it claims to be, the sums hold,
+a second dist made elsewhere and later has the same bytes, and the source
+tarball builds and passes its unit tests on its own.
+
+Usage: dist_test.py make SOURCE-DIR TREE VERSION
+       dist_test.py again SOURCE-DIR TREE FIRST-TREE
+       dist_test.py source TREE VERSION
+The downloads are made in TREE/out; make also unpacks the zip in
+TREE/unzipped, for the Windows program's own tests.
+"""
+import os
+import subprocess
+import sys
+import tarfile
+import tempfile
+import unittest
+import zipfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from install_test import installed  # noqa: E402
+
+SOURCE = TREE = VERSION = FIRST = None
+
+
+def run(*command, **how):
+    return subprocess.run(command, capture_output=True, text=True, check=True, timeout=600,
+                          **how).stdout
+
+
+def make_dist(tree):
+    """The dist as the workflow makes it, in tree; CMake may warn of nothing."""
+    configure = subprocess.run(["cmake", "--preset", "dist", "-B", tree,
+                                "-DPRANKSHELL_DIST_DIR=" + os.path.join(tree, "out")],
+                               cwd=SOURCE, capture_output=True, text=True, timeout=600)
+    assert configure.returncode == 0, configure.stdout + configure.stderr
+    assert "CMake Warning" not in configure.stderr, configure.stderr
+    built = subprocess.run(["cmake", "--build", tree, "--target", "dist"],
+                           capture_output=True, text=True, timeout=1200)
+    assert built.returncode == 0, built.stdout[-4000:] + built.stderr[-4000:]
+    assert "CMake Warning" not in built.stdout + built.stderr, built.stdout + built.stderr
+
+
+def files(tree):
+    out = os.path.join(tree, "out")
+    return {name: open(os.path.join(out, name), "rb").read() for name in os.listdir(out)}
+
+
+class Downloads(unittest.TestCase):
+    def setUp(self):
+        self.out = os.path.join(TREE, "out")
+        self.name = f"prankshell-{VERSION}"
+
+    def path(self, name):
+        return os.path.join(self.out, name)
+
+    def test_the_set_of_files_and_their_sums(self):
+        self.assertEqual(sorted(os.listdir(self.out)), sorted([
+            "SHA256SUMS", f"{self.name}-linux-arm64", f"{self.name}-linux-x86_64",
+            f"{self.name}-windows-x86_64.zip", f"{self.name}.html", f"{self.name}.tar.gz",
+            f"prankshell_{VERSION}_amd64.deb"]))
+        self.assertEqual(run("sha256sum", "--strict", "-c", "SHA256SUMS", cwd=self.out).count(": OK"),
+                         6)
+
+    def test_linux_programs_are_static_and_stripped_for_their_machines(self):
+        for machine, described, header in (("x86_64", "x86-64", "Advanced Micro Devices X86-64"),
+                                            ("arm64", "ARM aarch64", "AArch64")):
+            with self.subTest(machine=machine):
+                program = self.path(f"{self.name}-linux-{machine}")
+                said = run("file", "-b", program)
+                self.assertIn(f"ELF 64-bit LSB executable, {described}", said)
+                self.assertIn("statically linked", said)
+                self.assertIn("stripped", said)
+                self.assertNotIn("not stripped", said)
+                self.assertIn(header, run("readelf", "-h", program))
+                self.assertIn("There is no dynamic section in this file.",
+                              run("readelf", "-d", program))
+                self.assertTrue(os.access(program, os.X_OK))
+
+    def test_the_deb_is_the_game_for_amd64(self):
+        deb = self.path(f"prankshell_{VERSION}_amd64.deb")
+        fields = dict(line.split(": ", 1) for line in
+                      run("dpkg-deb", "--field", deb, "Package", "Architecture", "Version",
+                          "Section").splitlines())
+        self.assertEqual(fields, {"Package": "prankshell", "Architecture": "amd64",
+                                  "Version": VERSION, "Section": "games"})
+        listed = run("dpkg-deb", "--contents", deb).splitlines()
+        self.assertEqual(sorted(line.split()[-1] for line in listed if not line.startswith("d")),
+                         ["./" + name for name in installed("games")])
+
+    def test_the_zip_holds_the_exe_and_a_readme_with_windows_line_ends(self):
+        with zipfile.ZipFile(self.path(f"{self.name}-windows-x86_64.zip")) as archive:
+            self.assertEqual(archive.namelist(), ["README.txt", "prankshell.exe"])
+            readme = archive.read("README.txt")
+            exe = archive.read("prankshell.exe")
+            archive.extractall(os.path.join(TREE, "unzipped"))
+        self.assertTrue(readme.endswith(b"\r\n"))
+        self.assertEqual(readme.count(b"\n"), readme.count(b"\r\n"))
+        self.assertEqual(readme.count(b"\r"), readme.count(b"\r\n"))
+        self.assertIn(VERSION.encode(), readme)
+        said = run("file", "-b", os.path.join(TREE, "unzipped", "prankshell.exe"))
+        self.assertIn("PE32+ executable (console) x86-64", said)
+        self.assertEqual(exe[:2], b"MZ")
+
+    def test_the_page_and_the_tarball(self):
+        with open(self.path(f"{self.name}.html"), encoding="utf-8") as f:
+            page = f.read()
+        self.assertIn("default-src 'none'", page)
+        self.assertIn(f"prankshell {VERSION}", page)
+        with tarfile.open(self.path(f"{self.name}.tar.gz")) as tar:
+            members = tar.getmembers()
+        names = [m.name for m in members]
+        self.assertTrue(all(n == self.name or n.startswith(self.name + "/") for n in names))
+        for needed in ("CMakeLists.txt", "CMakePresets.json", "LICENSE", "src/shell/main.cpp"):
+            self.assertIn(f"{self.name}/{needed}", names)
+        self.assertFalse([n for n in names if "/build/" in n])
+        self.assertEqual({(m.uname, m.gname, m.uid, m.gid) for m in members},
+                         {("root", "root", 0, 0)})
+
+
+class Again(unittest.TestCase):
+    def test_a_second_dist_made_elsewhere_later_has_the_same_bytes(self):
+        make_dist(TREE)
+        first, second = files(FIRST), files(TREE)
+        self.assertEqual(sorted(first), sorted(second))
+        for name in first:
+            self.assertEqual(first[name], second[name], f"{name} differs")
+
+
+class Source(unittest.TestCase):
+    def test_the_tarball_builds_and_passes_its_unit_tests_on_its_own(self):
+        with tempfile.TemporaryDirectory() as folder:
+            with tarfile.open(os.path.join(TREE, "out", f"prankshell-{VERSION}.tar.gz")) as tar:
+                # Python's own check of the names, where it has one.
+                safe = {"filter": "data"} if hasattr(tarfile, "data_filter") else {}
+                tar.extractall(folder, **safe)
+            top = os.path.join(folder, f"prankshell-{VERSION}")
+            build = os.path.join(folder, "build")
+            run("cmake", "--preset", "test", "-B", build, cwd=top)
+            run("cmake", "--build", build, "--target", "unit_tests")
+            said = run(os.path.join(build, "tests", "unit_tests"))
+            self.assertIn("[  PASSED  ]", said)
+            self.assertNotIn("FAILED", said)
+
+
+if __name__ == "__main__":
+    what = sys.argv.pop(1)
+    if what == "make":
+        SOURCE, TREE, VERSION = sys.argv[1:4]
+        del sys.argv[1:4]
+        make_dist(TREE)
+        tests = "Downloads"
+    elif what == "again":
+        SOURCE, TREE, FIRST = sys.argv[1:4]
+        del sys.argv[1:4]
+        tests = "Again"
+    else:
+        TREE, VERSION = sys.argv[1:3]
+        del sys.argv[1:3]
+        tests = "Source"
+    unittest.main(defaultTest=tests, verbosity=2)
