@@ -54,10 +54,12 @@ class Package(unittest.TestCase):
         # A tree of its own, configured by the package preset, inside this
         # build folder rather than where the preset would put it.
         tree = os.path.join(BUILD, "package")
-        run("cmake", "--preset", "package", "-B", tree, cwd=SOURCE)
-        run("cmake", "--build", tree)
-        run("cpack", "-G", "DEB", "--config", os.path.join(tree, "CPackConfig.cmake"), "-B", tree,
-            cwd=tree)
+        said = [run("cmake", "--preset", "package", "-B", tree, cwd=SOURCE),
+                run("cmake", "--build", tree),
+                run("cpack", "-G", "DEB", "--config", os.path.join(tree, "CPackConfig.cmake"),
+                    "-B", tree, cwd=tree)]
+        for done in said:
+            self.assertNotIn(b"CMake Warning", done.stdout + done.stderr)
         debs = glob.glob(os.path.join(tree, "prankshell_*.deb"))
         self.assertEqual(len(debs), 1, debs)
         deb = debs[0]
