@@ -12,6 +12,7 @@ Usage: measure.py PATH-TO-PRANKSHELL [--check] [--static]
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -27,6 +28,12 @@ LONG_LINE_BYTES = 50_000_000
 MIX = ["dir", "cls", "xyz", "", "   ", "mem/c", "whoami", "fuck you", "ver", "Help",
        "DOSSHELL /", "chkdsk", "a:", "hello world, this is a longer line", "time",
        "Exit now", "graphics", "tree", "date", "x" * 100, "doskey", "path"]
+
+# Start-up reads the environment, the loader's and the C library's, the
+# static one's above all: every program runs in the same small one, so that
+# the figures do not depend on the shell they are measured from.
+ENV = {"PATH": "/usr/bin:/bin"}
+VALGRIND = shutil.which("valgrind") or "valgrind"
 
 BUDGETS = {
     # A program linked statically skips the dynamic loader: --static.
@@ -49,9 +56,9 @@ def session(path, count):
 def instructions(command, stdin_path):
     with open(stdin_path, "rb") as stdin:
         done = subprocess.run(
-            ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", *command],
+            [VALGRIND, "--tool=callgrind", "--callgrind-out-file=/dev/null", *command],
             stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-            check=True)
+            check=True, env=ENV)
     return int(re.search(r"Collected : (\d+)", done.stderr).group(1))
 
 
@@ -61,7 +68,8 @@ def peak_kib(command, stdin_path):
     def once(prefix):
         with open(stdin_path, "rb") as stdin:
             done = subprocess.run([*prefix, "/usr/bin/time", "-v", *command], stdin=stdin,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                  env=ENV)
         found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", done.stderr)
         return int(found.group(1)) if done.returncode == 0 and found else None
 
@@ -76,9 +84,9 @@ def peak_kib(command, stdin_path):
 
 def heap_allocs(command, stdin_path):
     with open(stdin_path, "rb") as stdin:
-        done = subprocess.run(["valgrind", *command], stdin=stdin,
+        done = subprocess.run([VALGRIND, *command], stdin=stdin,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                              check=True)
+                              check=True, env=ENV)
     return int(re.search(r"total heap usage: ([\d,]+) allocs", done.stderr)
                .group(1).replace(",", ""))
 

@@ -37,6 +37,7 @@ def run(*command, **how):
 
 
 def build(source, tree, *configure, env):
+    """A preset's tree, configured in tree instead of where the preset puts it."""
     run("cmake", *configure, "-B", tree, cwd=source, env=env)
     run("cmake", "--build", tree, env=env)
 
@@ -71,16 +72,9 @@ def main():
     epoch = int(subprocess.run(["git", "-C", source, "log", "-1", "--format=%ct"],
                                check=True, capture_output=True, text=True).stdout)
     env = {**os.environ, "SOURCE_DATE_EPOCH": str(epoch)}
-    toolchain = os.path.join(source, "cmake", "aarch64-linux-gnu.cmake")
-
-    build(source, os.path.join(trees, "linux-x86_64"), "--preset", "release",
-          "-DPRANKSHELL_STATIC=ON", env=env)
-    build(source, os.path.join(trees, "linux-arm64"), "--preset", "release",
-          "-DPRANKSHELL_STATIC=ON", "--toolchain", toolchain, env=env)
-    build(source, os.path.join(trees, "windows"), "--preset", "windows", env=env)
-    build(source, os.path.join(trees, "web"), "--preset", "web", env=env)
+    for preset in ("linux-x86_64", "linux-arm64", "windows", "web", "package"):
+        build(source, os.path.join(trees, preset), "--preset", preset, env=env)
     package = os.path.join(trees, "package")
-    build(source, package, "--preset", "package", env=env)
     run("cpack", "-G", "DEB", "--config", os.path.join(package, "CPackConfig.cmake"),
         "-B", package, cwd=package, env=env)
 

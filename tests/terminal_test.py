@@ -164,6 +164,8 @@ class JobControl(unittest.TestCase):
     def test_stop_then_fg_and_a_resize_leave_the_dialogue_as_it_was(self):
         if WINDOWS:
             self.skipTest("no job control on Windows")
+        if len(COMMAND) > 1:
+            self.skipTest("the shell would run the program without its emulator")
         term = Terminal("env", "PS1=$ ", "bash", "--norc", "--noprofile", "-i")
         self.addCleanup(term.close)
         term.wait_for(lambda r: r[0] == "$", "the shell's prompt")

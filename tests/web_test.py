@@ -63,6 +63,17 @@ class StartUp(Page):
         self.assertEqual(self.browser.beeps(), 7)
 
 
+    def test_a_reload_starts_the_generator_again(self):
+        b = self.browser
+        b.start()
+        for n in range(5):
+            self.answered("ver\n", 4 + 3 * n)
+        # The sixth draw of a run would be 1.
+        b.open(url())
+        b.start()
+        self.assertEqual(self.answered("ver\n", 4)[2], "From the ice ages, I think")
+
+
 class Screen(Page):
     def setUp(self):
         super().setUp()
