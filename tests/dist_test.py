@@ -123,8 +123,7 @@ class Again(unittest.TestCase):
         make_dist(TREE)
         first, second = files(FIRST), files(TREE)
         self.assertEqual(sorted(first), sorted(second))
-        for name in first:
-            self.assertEqual(first[name], second[name], f"{name} differs")
+        self.assertEqual([name for name in sorted(first) if first[name] != second[name]], [])
 
 
 class Source(unittest.TestCase):
