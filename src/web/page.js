@@ -152,16 +152,19 @@ const page = (() => {
     // row's start and down.
     function write(bytes) {
         for (const b of bytes) {
-            if (b === 10)
+            if (b === 10) {
                 newline();
-            else if (b === 13)
-                col = 0, pending = false;
-            else if (b === 7)
+            } else if (b === 13) {
+                col = 0;
+                pending = false;
+            } else if (b === 8) {
+                col = Math.max(col - 1, 0);
+                pending = false;
+            } else if (b === 7) {
                 bell.ring();
-            else if (b === 8)
-                col > 0 && col--, pending = false;
-            else
+            } else {
                 put(b);
+            }
         }
         changed();
     }
@@ -370,11 +373,17 @@ const page = (() => {
         if (started)
             type(bytes);
     });
-    keys.addEventListener("input", () => {
+    // What an input method composes counts once it is done.
+    function composed() {
         if (started && keys.value)
             type(bytesOf(keys.value));
         keys.value = "";
+    }
+    keys.addEventListener("input", e => {
+        if (!e.isComposing)
+            composed();
     });
+    keys.addEventListener("compositionend", composed);
 
     document.addEventListener("paste", e => {
         e.preventDefault();
@@ -383,11 +392,13 @@ const page = (() => {
     });
 
     // A click or a tap starts the program, and brings up an on-screen
-    // keyboard where there is one.
+    // keyboard where there is one; but text being selected for copying
+    // stays selected.
     document.addEventListener("click", () => {
         if (!started)
             start();
-        keys.focus();
+        if (document.activeElement !== keys && getSelection().isCollapsed)
+            keys.focus({ preventScroll: true });
     });
 
     return {
