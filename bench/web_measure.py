@@ -30,7 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 sys.path.insert(0, HERE)
 from measure import MIX  # noqa: E402
-from web_browser import Browser  # noqa: E402
+from web_browser import Browser, page_rows  # noqa: E402
 
 P = "C:\\>"
 GOALS = {
@@ -117,27 +117,6 @@ def latency(page):
     return start_frames, max(frames)
 
 
-def screen_of(text):
-    """The 80 by 25 rows a terminal shows after text, wrapping and
-    scrolling as it does."""
-    rows, row, col, pending = [[]], 0, 0, False
-    for ch in text:
-        if ch == "\n":
-            rows.append([])
-            row, col, pending = row + 1, 0, False
-            continue
-        if pending:
-            rows.append([])
-            row, col, pending = row + 1, 0, False
-        rows[row].append(ch)
-        if col < 79:
-            col += 1
-        else:
-            pending = True
-    last = ["".join(r).rstrip() for r in rows[-25:]]
-    return last + [""] * (25 - len(last))
-
-
 def paste(page, native):
     lines = []
     size = 0
@@ -151,18 +130,7 @@ def paste(page, native):
     out = subprocess.run([native], input=typed.encode(), capture_output=True,
                          timeout=60).stdout.decode()
     prompts = out.count(P)
-    # Each line after its prompt, as the page echoes it; a cleared screen
-    # starts again from the top.
-    # A line of 79 bytes or more is read in pieces, each after a prompt of
-    # its own, but echoed once.
-    answers = iter(out.split(P)[1:-1])
-    transcript = ""
-    for line in lines:
-        transcript += P + line + "\n" + next(answers)
-        for _ in range(len(line) // 79):
-            transcript += P + next(answers)
-    transcript = transcript[transcript.rfind("Better?"):] + P
-    expected = screen_of(transcript)
+    expected = page_rows(lines, out)
 
     browser = Browser(extra_args=("--enable-precise-memory-info", "--js-flags=--expose-gc"))
     try:

@@ -36,6 +36,33 @@ window.AudioContext = class {
 """
 
 
+def page_rows(lines, out, prompt="C:\\>"):
+    """The 25 rows the page shows once lines have been typed, from out, what
+    the program writes for the same lines through a pipe: each line stands
+    after its prompt, as the page echoes it; one of 79 bytes or more is read
+    in pieces, each after a prompt of its own, but echoed once; a CLS starts
+    again from the top. Rows wrap at 80 and scroll, as on a terminal."""
+    answers = iter(out.split(prompt)[1:-1])
+    text = " \n"
+    for line in lines:
+        answer = next(answers)
+        text = answer if line.upper() == "CLS" else text + prompt + line + "\n" + answer
+        for _ in range(len(line) // 79):
+            text += prompt + next(answers)
+    text += prompt
+    rows, pending = [[]], False
+    for ch in text:
+        if ch == "\n" or pending:
+            rows.append([])
+            pending = False
+            if ch == "\n":
+                continue
+        rows[-1].append(ch)
+        pending = len(rows[-1]) == 80
+    last = ["".join(row).rstrip() for row in rows[-25:]]
+    return last + [""] * (25 - len(last))
+
+
 def find(setting, *names):
     path = os.environ.get(setting) or next(filter(None, map(shutil.which, names)), None)
     if not path:

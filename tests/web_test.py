@@ -14,7 +14,7 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import terminal_test  # noqa: E402
-from web_browser import Browser  # noqa: E402
+from web_browser import Browser, page_rows  # noqa: E402
 
 PAGE = NATIVE = None
 P = "C:\\>"
@@ -136,15 +136,11 @@ class Screen(Page):
     def test_a_paste_of_many_lines_is_answered_in_order(self):
         lines = ["ver", "dir", "", "whoami", "xyz", "   ", "Time", "mem/c"] * 5 + ["ver"]
         typed = "".join(line + "\n" for line in lines)
-        # The same lines through a pipe give the answers; on the page each
-        # line stands after its prompt.
+        # The same lines through a pipe give the answers.
         out = subprocess.run([NATIVE], input=typed.encode(), capture_output=True,
                              timeout=20).stdout.decode()
-        answers = out.split(P)[1:-1]
-        self.assertEqual(len(answers), len(lines))
-        transcript = " \n" + "".join(P + line + "\n" + answer
-                                     for line, answer in zip(lines, answers)) + P
-        expected = [row.rstrip() for row in transcript.split("\n")][-25:]
+        self.assertEqual(out.count(P), len(lines) + 1)
+        expected = page_rows(lines, out)
         b = self.browser
         b.paste(typed.replace("\n", "\r\n"))
         rows = b.wait_for(lambda: b.cursor() == (24, 4) and b.rows() == expected and b.rows(),

@@ -19,13 +19,6 @@ OutputBuffer output;
 bool any_failed;
 int screen = -1;
 
-bool on_screen()
-{
-    if (screen < 0)
-        screen = platform::is_screen() ? 1 : 0;
-    return screen == 1;
-}
-
 // The input's one source of bytes.
 std::size_t fill(unsigned char* block, std::size_t size)
 {
@@ -42,6 +35,13 @@ std::size_t fill(unsigned char* block, std::size_t size)
 } // namespace
 
 namespace platform {
+
+bool on_screen()
+{
+    if (screen < 0)
+        screen = is_screen() ? 1 : 0;
+    return screen == 1;
+}
 
 void report(const char* what, Error err)
 {
@@ -64,11 +64,6 @@ void report(const char* what, Error err)
     write_error_line(line, len + n);
 }
 
-void flush_output()
-{
-    output.flush(write_output);
-}
-
 void fail_output()
 {
     output.fail();
@@ -79,7 +74,7 @@ void fail_output()
 void console_write(std::string_view text)
 {
     output.put(text, platform::write_output);
-    if (on_screen())
+    if (platform::on_screen())
         output.flush(platform::write_output);
 }
 

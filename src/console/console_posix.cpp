@@ -30,12 +30,7 @@ namespace platform {
 
 bool is_screen()
 {
-    // Asked at every clear too: kept, as a plain flag rather than a local
-    // static, whose guard would bring in the C++ runtime.
-    static int tty = -1;
-    if (tty < 0)
-        tty = isatty(STDOUT_FILENO) == 1 ? 1 : 0;
-    return tty == 1;
+    return isatty(STDOUT_FILENO) == 1;
 }
 
 bool write_output(const char* bytes, std::size_t size)
@@ -94,6 +89,6 @@ void console_clear()
 {
     // Cursor home, then erase the screen. Erased cells take the colours the
     // terminal already has, so nothing is set here.
-    if (platform::is_screen())
+    if (platform::on_screen())
         console_write("\033[H\033[2J");
 }

@@ -58,6 +58,5 @@ void write_error_line(char* line, std::size_t size)
 
 void console_clear()
 {
-    platform::flush_output();
     page_clear();
 }

@@ -140,7 +140,6 @@ void console_clear()
 {
     if (!screen.console)
         return;
-    platform::flush_output();
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(screen.out, &info))
         return;

@@ -11,7 +11,8 @@ using Error = unsigned long;
 
 // Given by each platform's file.
 
-// True if standard output is a screen, which must show text at once.
+// True if standard output is a screen, which must show text at once. Asked
+// once, by on_screen().
 bool is_screen();
 
 // Stores up to size bytes of standard input in block, waiting for them, and
@@ -37,8 +38,9 @@ void write_error_line(char* line, std::size_t size);
 // "prankshell: WHAT error: REASON".
 void report(const char* what, Error err);
 
-// Writes out what is waiting, as before a clear.
-void flush_output();
+// is_screen(), as it was found the first time. A screen's output is
+// written at every console_write, so nothing waits when it is cleared.
+bool on_screen();
 
 // For an output failure found other than by a write.
 void fail_output();
