@@ -24,8 +24,9 @@ LONG_SESSION_LINES = 2_000_000
 LONG_LINE_BYTES = 50_000_000
 
 # A bit of everything a user types: five-way, fixed and silent rows, the
-# fallback, empty lines, keys of nine and ten bytes, a line cut in pieces.
-MIX = ["dir", "cls", "xyz", "", "   ", "mem/c", "whoami", "fuck you", "ver", "Help",
+# fallback, empty lines, lines of nine bytes (the longest key) and ten (too
+# long for one), a line cut in pieces.
+MIX = ["dir", "cls", "xyz", "", "   ", "mem/c", "whoami", "fuck you", "ver", "dir /a /s", "Help",
        "DOSSHELL /", "chkdsk", "a:", "hello world, this is a longer line", "time",
        "Exit now", "graphics", "tree", "date", "x" * 100, "doskey", "path"]
 

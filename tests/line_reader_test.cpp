@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,23 +10,24 @@
 
 namespace {
 
-// The input of one case, handed over whole in the first fill.
+// The input of one case, handed over in pieces of at most piece bytes.
 std::string source;
 std::size_t handed;
+std::size_t piece;
 
 std::size_t fill(unsigned char* block, std::size_t size)
 {
-    const std::size_t n = std::min(size, source.size() - handed);
+    const std::size_t n = std::min({size, piece, source.size() - handed});
     std::memcpy(block, source.data() + handed, n);
     handed += n;
     return n;
 }
 
-// The lines a fresh reader gives for input, up to the end and one past it.
-std::vector<std::string> lines_of(const std::string& input)
+std::vector<std::string> lines_in_pieces(const std::string& input, std::size_t size)
 {
     source = input;
     handed = 0;
+    piece = size;
     LineReader reader;
     std::vector<std::string> lines;
     char line[80];
@@ -38,25 +40,40 @@ std::vector<std::string> lines_of(const std::string& input)
     return lines;
 }
 
+// The lines a fresh reader gives for input, up to the end and one past it,
+// when the input comes whole; checked to be the same when it comes a byte
+// at a time, as typed, or seven at a time, so that lines straddle reads.
+std::vector<std::string> lines_of(const std::string& input)
+{
+    const std::vector<std::string> whole = lines_in_pieces(input, SIZE_MAX);
+    for (const std::size_t size : {1, 7})
+        EXPECT_EQ(lines_in_pieces(input, size), whole) << "in pieces of " << size;
+    return whole;
+}
+
 using Lines = std::vector<std::string>;
 
-// The scan takes eight bytes at a time until one of them might stop it, so
-// each stopping byte is put at offsets inside and past the first eight bytes
-// of the block, from the block's start and from just after a first line.
-TEST(LineReader, EachStoppingByteStopsTheScanWhereverItFalls)
+// Each byte that is not simply stored, at the start of a line, inside it,
+// last of a full line and past it; in a first line and in a later one.
+TEST(LineReader, EachStoppingByteActsWhereverItFalls)
 {
     for (const std::string before : {"", "ver\n"}) {
-        for (const std::size_t offset : {0, 3, 7, 8, 9, 15, 16, 17, 23, 31, 40, 71}) {
+        for (const std::size_t offset : {0, 1, 7, 8, 40, 78, 79, 80}) {
             const std::string xs(offset, 'x');
             const Lines first = before.empty() ? Lines{} : Lines{"ver"};
-            auto with = [&](Lines rest) {
-                rest.insert(rest.begin(), first.begin(), first.end());
-                return rest;
-            };
             SCOPED_TRACE("after \"" + before + "\", offset " + std::to_string(offset));
-            EXPECT_EQ(lines_of(before + xs + "\nhelp\n"), with({xs, "help", ""}));
-            EXPECT_EQ(lines_of(before + xs + "\rhelp\n"), with({xs + "help", ""}));
-            EXPECT_EQ(lines_of(before + xs + "\x1ahelp\n"), with({xs}));
+            // What a line ended by a stop comes back as: pieces of 79, the
+            // last one what is left, even if that is nothing.
+            auto then = [&](const std::string& text, Lines rest) {
+                Lines all = first;
+                for (std::size_t at = 0; at <= text.size(); at += 79)
+                    all.push_back(text.substr(at, 79));
+                all.insert(all.end(), rest.begin(), rest.end());
+                return all;
+            };
+            EXPECT_EQ(lines_of(before + xs + "\nhelp\n"), then(xs, {"help", ""}));
+            EXPECT_EQ(lines_of(before + xs + "\rhelp\n"), then(xs + "help", {""}));
+            EXPECT_EQ(lines_of(before + xs + "\x1ahelp\n"), then(xs, {}));
         }
     }
 }

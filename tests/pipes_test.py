@@ -8,8 +8,12 @@ must end its lines with CR LF, and has no signals and no non-blocking pipes.
 """
 import fcntl
 import os
+import pty
+import re
 import select
+import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -141,7 +145,7 @@ class Draws(Case):
            "This version might be able to run Pong", "Not a very good one"]
     DIR = ["Oh my, look at all those dirty image files!",
            "You really should clean up your hard drive."]
-    TIME0 = "It has not been kind to you, has it?"
+    TIME = ["It has not been kind to you, has it?", "It just flies, doesn't it?"]
 
     def answers(self, *typed):
         out, _, _ = run(lines(*typed))
@@ -159,8 +163,12 @@ class Draws(Case):
                           said("Quendrix 1996"), said(self.DIR[0]), said(self.DIR[1])])
 
     def test_all_five_way_rows_share_one_sequence(self):
-        self.assertEqual(self.answers("dir", "time"), [said(self.DIR[0]), said(self.TIME0)])
-        self.assertEqual(self.answers("time", "dir"), [said(self.TIME0), said(self.DIR[0])])
+        # The first two draws are 0 and 0, so only a third line tells one
+        # sequence from a sequence per row.
+        self.assertEqual(self.answers("dir", "dir", "time"),
+                         [said(self.DIR[0]), said(self.DIR[0]), said(self.TIME[1])])
+        self.assertEqual(self.answers("time", "time", "dir"),
+                         [said(self.TIME[0]), said(self.TIME[0]), said(self.DIR[1])])
 
 
 class Lines(Case):
@@ -188,13 +196,15 @@ class Lines(Case):
         self.dialogue(b"whoami\x1a\nexit\n", said("Quendrix 1996"), BYE)
         self.dialogue(b"who\x1aami\nexit\n", BAD, BYE)
         self.dialogue(b"\x1adir\n", BYE)
-        # Inside the first eight bytes that the reader scans at once.
+        # Early in a line that goes on after it.
         self.dialogue(b"ver\x1ahelp\nexit\n", said("From the ice ages, I think"), BYE)
 
     def test_end_of_input(self):
         for stdin in (b"xyz", b"xyz\n"):
             self.dialogue(stdin, BAD, BYE)
         self.dialogue(b"whoami", said("Quendrix 1996"), BYE)
+        # Ten bytes: a line too long for a key, with no newline to end it.
+        self.dialogue(b"DOSSHELL /", BAD, BYE)
         self.dialogue(b"\n", b"", BYE)
         out, err, status = run(None, stdin=subprocess.DEVNULL)
         self.assertEqual((out, err, status), (START + P + BYE, b"", 0))
@@ -202,7 +212,7 @@ class Lines(Case):
     def test_exit_in_any_case_but_nothing_more_or_less(self):
         for word in ("exit", "Exit", "EXIT", "eXiT"):
             self.dialogue(lines(word, "dir", "whoami"), BYE)
-        for near in ("EXIT ", " EXIT", "EXIT NOW", "EXIT\t", "EXITS", "EXI"):
+        for near in ("EXIT ", " EXIT", "EXIT NOW", "EXIT\t", "EXITS", "EXI", "QUIT", "BYE"):
             self.dialogue(lines(near, "exit"), BAD, BYE)
 
     def test_text_after_exit_is_not_answered(self):
@@ -390,6 +400,121 @@ class NonBlocking(Case):
                 proc.wait()
             os.close(in_w)
             os.close(out_r)
+
+
+class SlowReader(Case):
+    def test_short_writes_are_finished_not_repeated(self):
+        if WINDOWS:
+            self.skipTest("Windows has no non-blocking descriptors to inherit")
+        # A socket on loopback with small buffers, non-blocking, read a
+        # little at a time: writes to it come back short, or with EAGAIN.
+        # (A pipe's writes of a page or less are all or nothing; so, here,
+        # are a Unix socket's.)
+        with socket.socket() as listener:
+            listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1024)
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(1)
+            theirs = socket.socket()
+            theirs.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 1024)
+            theirs.connect(listener.getsockname())
+            ours, _ = listener.accept()
+        theirs.setblocking(False)
+        with tempfile.TemporaryFile() as typed:
+            typed.write(lines(*["whoami"] * 4000, "exit"))
+            typed.seek(0)
+            proc = subprocess.Popen(COMMAND, stdin=typed, stdout=theirs.fileno())
+        theirs.close()
+        want = shown(START + (P + said("Quendrix 1996")) * 4000 + P + BYE)
+        got = b""
+        try:
+            # Up to the end, or to more than is due: bytes written again may
+            # never stop coming.
+            while len(got) <= len(want) and (chunk := ours.recv(300)):
+                got += chunk
+                time.sleep(0.002)
+            self.assertEqual(got, want)
+            self.assertEqual(proc.wait(timeout=10), 0)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            ours.close()
+
+
+class Traced(Case):
+    """The program's system calls, seen and changed by strace."""
+
+    def setUp(self):
+        self.strace = shutil.which("strace")
+        if WINDOWS or len(COMMAND) > 1 or not self.strace:
+            self.skipTest("needs strace and a native program")
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+
+    def traced(self, options, typed, stdout=subprocess.PIPE):
+        """Runs the program under strace with options on the bytes typed;
+        returns its stdout, status and the calls traced, each as (name, fd,
+        bytes, result)."""
+        trace = os.path.join(self.folder.name, "trace")
+        done = subprocess.run([self.strace, "-o", trace, "-xx", "-s", "65536", "-e", "signal=none",
+                               *options, *COMMAND], input=typed, stdout=stdout,
+                              stderr=subprocess.PIPE, timeout=20)
+        self.assertEqual(done.stderr, b"")
+        calls = []
+        with open(trace) as f:
+            for line in f:
+                found = re.match(r'(\w+)\((?:\[\{fd=)?(\d+)(?:, "([^"]*)")?.*\) += (.*)', line)
+                if found:
+                    name, fd, data, result = found.groups()
+                    data = bytes.fromhex(data.replace("\\x", "")) if data else None
+                    calls.append((name, int(fd), data, result))
+        return done.stdout, done.returncode, calls
+
+    def test_interrupted_calls_are_made_again(self):
+        # Without EXIT, so that the input is read twice: the lines, then
+        # its end.
+        typed = lines("dir", "whoami")
+        want = START + P + said("Oh my, look at all those dirty image files!") \
+            + P + said("Quendrix 1996") + P + BYE
+        _, _, calls = self.traced(["-e", "trace=read,write,poll"], typed)
+
+        def nth(name, fd, k):
+            """Which call of name, counting every fd, is its k-th on fd."""
+            of_name = [c for c in calls if c[0] == name]
+            on_fd = [i for i, c in enumerate(of_name) if c[1] == fd]
+            return on_fd[k - 1] + 1
+
+        # The second read and the second write of the dialogue fail with
+        # EINTR; or its second read says EAGAIN, so that the program waits
+        # in poll, whose first call is interrupted.
+        read, write = nth("read", 0, 2), nth("write", 1, 2)
+        for injected, call in (([f"inject=read:error=EINTR:when={read}"], "read"),
+                               ([f"inject=write:error=EINTR:when={write}"], "write"),
+                               ([f"inject=read:error=EAGAIN:when={read}",
+                                 "inject=poll:error=EINTR:when=1"], "poll")):
+            with self.subTest(interrupted=call):
+                options = ["-e", "trace=read,write,poll"]
+                for one in injected:
+                    options += ["-e", one]
+                out, status, got = self.traced(options, typed)
+                self.assertIn(call, [c[0] for c in got if c[3].startswith("-1 EINTR")])
+                self.assertEqual((plain(out), status), (want, 0))
+
+    def test_each_write_to_a_screen_is_on_it_at_once(self):
+        # On a terminal every text goes out as it is written, each in a write
+        # of its own; behind a pipe they wait for the read.
+        control, terminal = pty.openpty()
+        self.addCleanup(os.close, control)
+        try:
+            _, status, calls = self.traced(["-e", "trace=write"], lines("dir", "exit"),
+                                           stdout=terminal)
+        finally:
+            os.close(terminal)
+        clear = b"\033[H\033[2J"
+        self.assertEqual(status, 0)
+        self.assertEqual([c[2] for c in calls if c[1] == 1],
+                         [clear, BANNER, clear, b" ", b"\n", P,
+                          b"Oh my, look at all those dirty image files!", b"\n\n", P, BYE])
 
 
 if __name__ == "__main__":

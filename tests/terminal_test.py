@@ -25,9 +25,10 @@ class Terminal:
 
     count = 0
 
-    def __init__(self, *command):
+    def __init__(self, *command, piped=None):
         """Runs the program in the pane, or the command given, from the
-        program's folder."""
+        program's folder; with piped, the program reads those bytes from a
+        pipe instead of the terminal."""
         Terminal.count += 1
         self.socket = f"prankshell-test-{os.getpid()}-{Terminal.count}"
         self.folder = tempfile.TemporaryDirectory()
@@ -39,6 +40,12 @@ class Terminal:
         # A shell of our own waits for the program and keeps its status:
         # tmux at times fails to reap a program built with AddressSanitizer.
         self.status_file = os.path.join(self.folder.name, "status")
+        if piped is not None:
+            typed = os.path.join(self.folder.name, "typed")
+            with open(typed, "wb") as f:
+                f.write(piped)
+            command = ["sh", "-c", 'cat "$1" | { shift; "$@"; echo $? >"$0"; }',
+                       self.status_file, typed, *COMMAND]
         command = command or ["sh", "-c", '"$@"; echo $? >"$0"', self.status_file, *COMMAND]
         self.tmux("-f", conf, "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
                   "-c", os.path.dirname(PROGRAM), shlex.join(command))
@@ -135,6 +142,18 @@ class Screen(unittest.TestCase):
         self.term.type("C-d")
         self.assertEqual(self.term.ended(), 0)
         self.assertEqual(self.term.rows()[:4], ["", "C:\\>", "So long, SUCKER!!!", ""])
+
+
+class PipedInput(unittest.TestCase):
+    def test_the_screen_is_the_output_whatever_the_input_is(self):
+        # Nothing is echoed, but the screen is still cleared and each text
+        # shown as it is written.
+        term = Terminal(piped=b"dir\nexit\n")
+        self.addCleanup(term.close)
+        self.assertEqual(term.ended(), 0)
+        self.assertEqual(term.rows(), [
+            "", "C:\\>Oh my, look at all those dirty image files!", "", "C:\\>",
+            "So long, SUCKER!!!"] + [""] * 20)
 
 
 class Colours(unittest.TestCase):

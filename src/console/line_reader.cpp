@@ -1,8 +1,6 @@
 #include "line_reader.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -25,19 +23,10 @@ std::size_t LineReader::read_line(char* line, std::size_t capacity, Fill fill)
         const unsigned char* p = block_ + pos_;
         const unsigned char* const stop = p + std::min(len_ - pos_, capacity - 1 - n);
         char* out = line + n;
-        // Eight bytes at a time while none is below 27: newline, carriage
-        // return and Ctrl-Z, the only bytes not simply stored, all are.
-        while (stop - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (((word - 0x1B1B1B1B1B1B1B1Bu) & ~word & 0x8080808080808080u) != 0)
-                break;
-            std::memcpy(out, p, 8);
-            out += 8;
-            p += 8;
-        }
         while (p < stop) {
             const unsigned char c = *p;
+            // Newline, carriage return and Ctrl-Z are the only bytes not
+            // simply stored; most bytes are past all three.
             if (c <= CTRL_Z && (c == '\n' || c == '\r' || c == CTRL_Z))
                 break;
             *out++ = static_cast<char>(c);

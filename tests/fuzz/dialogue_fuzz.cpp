@@ -53,13 +53,14 @@ std::size_t accounted;
 std::size_t usable;
 
 LineReader reader;
+bool read_exit;
 std::size_t reads;
 std::size_t prompts;
 std::size_t writes;
 bool said_farewell;
 
-// Hands the input over in pieces of changing size, so that lines, runs of
-// eight bytes and carriage returns straddle the edges of blocks.
+// Hands the input over in pieces of changing size, so that lines and
+// carriage returns straddle the edges of blocks.
 std::size_t fill(unsigned char* block, std::size_t room)
 {
     static constexpr std::size_t pieces[] = {1, 7, 8, 9, 79, 80, 3, 4096};
@@ -103,6 +104,17 @@ void account_for(const char* line, std::size_t n)
     }
 }
 
+// EXIT, in any letter case, and nothing more or less.
+bool is_exit(const char* line, std::size_t n)
+{
+    if (n != 4)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if ((line[i] & ~0x20) != "EXIT"[i])
+            return false;
+    return true;
+}
+
 bool is_own_text(std::string_view text)
 {
     for (std::string_view own : driver_texts)
@@ -125,6 +137,8 @@ void console_write(std::string_view text)
     must(writes++ > 0 || text == banner, "the banner does not come first");
     must(!said_farewell, "something was written after the farewell");
     said_farewell = text == farewell;
+    must(!said_farewell || read_exit || reader.ended(),
+         "the farewell follows neither EXIT nor the end of the input");
     if (text == prompt)
         ++prompts;
 }
@@ -134,8 +148,10 @@ std::size_t console_read_line(char* line, std::size_t capacity)
     must(capacity == LINE_ROOM, "the driver reads into something other than its 80 bytes");
     must(prompts == reads + 1, "a line is read without exactly one prompt before it");
     must(reads++ <= input_size + 1, "the dialogue reads on after the end of input");
+    must(!read_exit, "a line is read after EXIT");
     const std::size_t n = reader.read_line(line, capacity, fill);
     account_for(line, n);
+    read_exit = is_exit(line, n);
     return n;
 }
 
@@ -160,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (usable < size && data[usable] != CTRL_Z)
         ++usable;
     reader = LineReader{};
+    read_exit = false;
     reads = prompts = writes = 0;
     said_farewell = false;
     prank::hit = prank::bad = prank::Rnd = 0;
