@@ -13,12 +13,18 @@ headless Chromium.
   task of 200 ms or more (Long Tasks API), and the JS heap and the wasm
   memory the same afterwards, after a collection, within 1 MiB.
 
-With --check, exits 1 if a figure is over its goal.
+Every figure is reported with its goal. With --check, exits 1 if the page's
+weight is over its goal, the paste was answered wrong, or memory grew past
+its goal: figures that do not depend on how busy the machine is. The times
+and frame counts do, so they are reported only; that a reply is drawn in the
+next frame holds by construction (the page hands a line to the program in
+its key's own task), which the browser test checks.
 Usage: web_measure.py PAGE NATIVE-PROGRAM [--check]
 """
 import base64
 import gzip
 import os
+import pathlib
 import re
 import statistics
 import subprocess
@@ -40,6 +46,8 @@ GOALS = {
     "longest task in the paste, ms": 200,
     "memory growth after the paste, KiB": 1024,
 }
+# Those that --check holds the page to.
+CHECKED = ("page gzipped, KiB", "memory growth after the paste, KiB")
 
 # Put in before the page's script: when each key's event came, and when the
 # screen's text changed, which it does only in an animation frame.
@@ -85,7 +93,7 @@ def latency(page):
     browser = Browser()
     try:
         browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": TIMING})
-        browser.open("file://" + page)
+        browser.open(pathlib.Path(page).as_uri())
         browser.start()
         start_key = browser.js("return __keys[0][1]")
         start_drawn = browser.js("return __draws.find(t => t >= arguments[0])", start_key)
@@ -98,13 +106,16 @@ def latency(page):
         frames = []
         for i in range(100):
             line = MIX[i % len(MIX)]
-            drawn = browser.js("return __draws.length")
+            keys = browser.js("return __keys.length")
             browser.type(line + "\n")
-            browser.wait_for(lambda: browser.js(
-                "return __keys.length && __keys[__keys.length - 1][0] === 'Enter'"
-                " && __draws.length > arguments[0]", drawn), "the reply")
-            enter = browser.js("return __keys[__keys.length - 1][1]")
-            drawn = browser.js("return __draws.find(t => t >= arguments[0])", enter)
+            # The Enter's own draw: echoes of the keys before it may be drawn
+            # first.
+            enter, drawn = browser.wait_for(lambda: browser.js(
+                "const n = arguments[0]; if (__keys.length < n) return null;"
+                "const enter = __keys[n - 1][1];"
+                "const drawn = __draws.find(t => t >= enter);"
+                "return drawn === undefined ? null : [enter, drawn]", keys + len(line) + 1),
+                "the reply")
             replies.append(drawn - enter)
             frames.append(browser.js("return __frames.filter(t => t > arguments[0]"
                                      " && t <= arguments[1]).length", enter, drawn))
@@ -135,7 +146,7 @@ def paste(page, native):
     browser = Browser(extra_args=("--enable-precise-memory-info", "--js-flags=--expose-gc"))
     try:
         browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": TIMING})
-        browser.open("file://" + page)
+        browser.open(pathlib.Path(page).as_uri())
         browser.start()
         browser.js("window.__prompts = 1; const write = Module.page.write;"
                    "Module.page.write = bytes => { if (bytes.length === 4 && bytes[0] === 67"
@@ -190,8 +201,9 @@ def main():
     failed = not right
     for name, goal in GOALS.items():
         over = figures[name] > goal
-        failed |= over
-        print(f"{name}: {figures[name]:.1f} (goal {goal}){'  OVER' if over else ''}")
+        failed |= over and name in CHECKED
+        print(f"{name}: {figures[name]:.1f} (goal {goal}){'  OVER' if over else ''}"
+              f"{'' if name in CHECKED else '  (reported, not checked)'}")
     return 1 if check and failed else 0
 
 

@@ -5,9 +5,16 @@ tarball, and their SHA-256 sums.
 
 Each is built in a tree of its own from the presets, with SOURCE_DATE_EPOCH
 taken from the last commit; archives have sorted names, fixed owners and
-times, and gzip leaves out names and times.
+times, and gzip leaves out names and times. Nothing of the builder's own
+setting reaches the builds: they run with umask 022, the C.UTF-8 locale,
+UTC, and no build-flag variable (CXXFLAGS and the like). What the bytes
+still depend on, the commit and the versions of the tools and libraries,
+is written down beside them in a .buildinfo file.
 
-Usage: dist.py SOURCE-DIR TREES-DIR OUT-DIR VERSION
+A release is made from what is committed: a tree with changes to tracked
+files is refused, unless --uncommitted is given, as the tests do.
+
+Usage: dist.py SOURCE-DIR TREES-DIR OUT-DIR VERSION [--uncommitted]
 """
 import gzip
 import hashlib
@@ -66,12 +73,59 @@ def source_tarball(source, path, version):
             z.write(tar)
 
 
+# The packages whose versions the downloads depend on: compilers, linkers,
+# C and C++ libraries, the build tools, and what makes the page.
+TOOLS = ["cmake", "ninja-build", "g++-12", "gcc-12", "binutils", "libc6-dev",
+         "libstdc++-12-dev", "libgcc-12-dev", "g++-12-aarch64-linux-gnu",
+         "binutils-aarch64-linux-gnu", "libc6-dev-arm64-cross", "libstdc++-12-dev-arm64-cross",
+         "g++-mingw-w64-x86-64-posix", "g++-mingw-w64-x86-64-win32", "binutils-mingw-w64-x86-64",
+         "mingw-w64-x86-64-dev", "emscripten", "clang-14", "lld-14", "llvm-14", "binaryen",
+         "nodejs",
+         "fonts-pc", "python3", "python3-fonttools", "python3-brotli", "dpkg-dev", "git",
+         "gzip"]
+
+
+def buildinfo(source, version, epoch):
+    """What the same bytes depend on, as a text: the commit and its time, the
+    machine, and each tool's Debian package and version."""
+    commit = subprocess.run(["git", "-C", source, "rev-parse", "HEAD"], check=True,
+                            capture_output=True, text=True).stdout.strip()
+    listed = subprocess.run(["dpkg-query", "-W", "-f", "${db:Status-Abbrev}${Package}:"
+                             "${Architecture} ${Version}\n", *TOOLS],
+                            capture_output=True, text=True).stdout
+    packages = sorted(line[3:] for line in listed.splitlines() if line.startswith("ii "))
+    machine = subprocess.run(["dpkg", "--print-architecture"], check=True, capture_output=True,
+                             text=True).stdout.strip()
+    return (f"Source: prankshell\nVersion: {version}\nCommit: {commit}\n"
+            f"Source-Date-Epoch: {epoch}\nBuild-Architecture: {machine}\n"
+            "Build-Environment: umask 022, LC_ALL=C.UTF-8, TZ=UTC, no build-flag variables\n"
+            "Installed-Build-Depends:\n" + "".join(f" {p}\n" for p in packages))
+
+
+def refuse(why):
+    print(f"dist: {why}", file=sys.stderr)
+    sys.exit(1)
+
+
 def main():
+    uncommitted = "--uncommitted" in sys.argv[5:]
     source, trees, out = map(os.path.abspath, sys.argv[1:4])
     version = sys.argv[4]
+    if not os.path.exists(os.path.join(source, ".git")):
+        refuse(f"{source} is not a git checkout: a release is made from a commit")
+    changed = subprocess.run(["git", "-C", source, "status", "--porcelain",
+                              "--untracked-files=no"], check=True, capture_output=True,
+                             text=True).stdout
+    if changed and not uncommitted:
+        refuse("the checkout has uncommitted changes to tracked files, which would go into "
+               "the programs but not into the source tarball; commit or stash them first:\n"
+               + changed)
     epoch = int(subprocess.run(["git", "-C", source, "log", "-1", "--format=%ct"],
                                check=True, capture_output=True, text=True).stdout)
-    env = {**os.environ, "SOURCE_DATE_EPOCH": str(epoch)}
+    # Only what the tools need to be found and to run.
+    env = {name: os.environ[name] for name in ("PATH", "HOME", "TMPDIR") if name in os.environ}
+    env.update(LC_ALL="C.UTF-8", TZ="UTC", SOURCE_DATE_EPOCH=str(epoch))
+    os.umask(0o022)
     for preset in ("linux-x86_64", "linux-arm64", "windows", "web", "package"):
         build(source, os.path.join(trees, preset), "--preset", preset, env=env)
     package = os.path.join(trees, "package")
@@ -95,6 +149,8 @@ def main():
     fixed_zip(os.path.join(out, f"{name}-windows-x86_64.zip"),
               [("prankshell.exe", exe, 0o755), ("README.txt", readme, 0o644)], epoch)
     source_tarball(source, os.path.join(out, f"{name}.tar.gz"), version)
+    with open(os.path.join(out, f"{name}.buildinfo"), "w") as f:
+        f.write(buildinfo(source, version, epoch))
 
     sums = []
     for file in sorted(os.listdir(out)):

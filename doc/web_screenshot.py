@@ -5,6 +5,7 @@ Needs Debian's chromium chromium-driver python3-selenium.
 Usage: /usr/bin/python3 doc/web_screenshot.py [PAGE [PNG]]
 """
 import os
+import pathlib
 import sys
 
 sys.dont_write_bytecode = True
@@ -21,7 +22,7 @@ def main():
     try:
         browser.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": 960, "height": 720, "deviceScaleFactor": 1, "mobile": False})
-        browser.open("file://" + page)
+        browser.open(pathlib.Path(page).as_uri())
         browser.start()
         for row, line in ((4, "dir"), (7, "ver"), (10, "format c:"), (13, "whoami")):
             browser.type(line + "\n")

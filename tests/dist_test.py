@@ -28,15 +28,34 @@ def run(*command, **how):
                           **how).stdout
 
 
-def make_dist(tree):
-    """The dist as the workflow makes it, in tree; CMake may warn of nothing."""
-    configure = subprocess.run(["cmake", "--preset", "dist", "-B", tree,
-                                "-DPRANKSHELL_DIST_DIR=" + os.path.join(tree, "out")],
-                               cwd=SOURCE, capture_output=True, text=True, timeout=600)
-    assert configure.returncode == 0, configure.stdout + configure.stderr
-    assert "CMake Warning" not in configure.stderr, configure.stderr
-    built = subprocess.run(["cmake", "--build", tree, "--target", "dist"],
-                           capture_output=True, text=True, timeout=1200)
+# A builder's setting unlike the usual one, for the second dist: none of it
+# may change a byte.
+ODD_SETTING = {"LC_ALL": "C.UTF-8", "LANGUAGE": "tr:de", "TZ": "XST-13:45",
+               "CFLAGS": "-g -O0", "CXXFLAGS": "-g -O0", "CPPFLAGS": "-DNDEBUG",
+               "LDFLAGS": "-Wl,--build-id=sha1", "SOURCE_DATE_EPOCH": "1"}
+
+
+def make_dist(tree, source=None, setting=None, umask=None):
+    """The dist as the workflow makes it, in tree, from a checkout that may
+    have changes; CMake may warn of nothing. With setting and umask, in that
+    environment. Returns the failed build if the build fails."""
+    env = {**os.environ, **(setting or {})}
+    previous = os.umask(umask) if umask is not None else None
+    try:
+        configure = subprocess.run(["cmake", "--preset", "dist", "-B", tree,
+                                    "-DPRANKSHELL_DIST_DIR=" + os.path.join(tree, "out"),
+                                    "-DPRANKSHELL_DIST_UNCOMMITTED=" + ("OFF" if source else "ON")],
+                                   cwd=source or SOURCE, capture_output=True, text=True,
+                                   timeout=600, env=env)
+        assert configure.returncode == 0, configure.stdout + configure.stderr
+        assert "CMake Warning" not in configure.stderr, configure.stderr
+        built = subprocess.run(["cmake", "--build", tree, "--target", "dist"],
+                               capture_output=True, text=True, timeout=1200, env=env)
+    finally:
+        if previous is not None:
+            os.umask(previous)
+    if source:
+        return built
     assert built.returncode == 0, built.stdout[-4000:] + built.stderr[-4000:]
     assert "CMake Warning" not in built.stdout + built.stderr, built.stdout + built.stderr
 
@@ -58,9 +77,26 @@ class Downloads(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.out)), sorted([
             "SHA256SUMS", f"{self.name}-linux-arm64", f"{self.name}-linux-x86_64",
             f"{self.name}-windows-x86_64.zip", f"{self.name}.html", f"{self.name}.tar.gz",
-            f"prankshell_{VERSION}_amd64.deb"]))
+            f"{self.name}.buildinfo", f"prankshell_{VERSION}_amd64.deb"]))
         self.assertEqual(run("sha256sum", "--strict", "-c", "SHA256SUMS", cwd=self.out).count(": OK"),
-                         6)
+                         7)
+
+    def test_the_buildinfo_names_the_commit_and_the_tools(self):
+        with open(self.path(f"{self.name}.buildinfo")) as f:
+            info = f.read()
+        commit = run("git", "-C", SOURCE, "rev-parse", "HEAD").strip()
+        self.assertIn(f"\nCommit: {commit}\n", info)
+        for tool in ("g++-12:amd64 ", "libc6-dev:amd64 ", "g++-12-aarch64-linux-gnu:amd64 ",
+                     "mingw-w64-x86-64-dev:all ", "emscripten:all "):
+            self.assertIn("\n " + tool, info)
+
+    def test_files_and_folders_are_readable_by_all(self):
+        deb = self.path(f"prankshell_{VERSION}_amd64.deb")
+        for line in run("dpkg-deb", "--contents", deb).splitlines():
+            mode = line.split()[0]
+            self.assertEqual(mode[1::3], "rrr", line)
+        for name in os.listdir(self.out):
+            self.assertEqual(os.stat(self.path(name)).st_mode & 0o444, 0o444, name)
 
     def test_linux_programs_are_static_and_stripped_for_their_machines(self):
         for machine, described, header in (("x86_64", "x86-64", "Advanced Micro Devices X86-64"),
@@ -119,11 +155,25 @@ class Downloads(unittest.TestCase):
 
 
 class Again(unittest.TestCase):
-    def test_a_second_dist_made_elsewhere_later_has_the_same_bytes(self):
-        make_dist(TREE)
+    def test_a_second_dist_made_elsewhere_later_in_another_setting_has_the_same_bytes(self):
+        make_dist(TREE, setting=ODD_SETTING, umask=0o077)
         first, second = files(FIRST), files(TREE)
         self.assertEqual(sorted(first), sorted(second))
         self.assertEqual([name for name in sorted(first) if first[name] != second[name]], [])
+
+
+class Uncommitted(unittest.TestCase):
+    def test_a_checkout_with_changes_is_refused_with_a_reason(self):
+        with tempfile.TemporaryDirectory() as folder:
+            clone = os.path.join(folder, "clone")
+            run("git", "clone", "-q", "--no-local", SOURCE, clone)
+            with open(os.path.join(clone, "README.md"), "a") as f:
+                f.write("changed\n")
+            built = make_dist(os.path.join(folder, "tree"), source=clone)
+        self.assertEqual(built.returncode, 1)
+        self.assertIn("dist: the checkout has uncommitted changes to tracked files",
+                      built.stderr + built.stdout)
+        self.assertIn(" M README.md", built.stderr + built.stdout)
 
 
 class Source(unittest.TestCase):
@@ -148,7 +198,7 @@ if __name__ == "__main__":
         SOURCE, TREE, VERSION = sys.argv[1:4]
         del sys.argv[1:4]
         make_dist(TREE)
-        tests = "Downloads"
+        tests = ["Downloads", "Uncommitted"]
     elif what == "again":
         SOURCE, TREE, FIRST = sys.argv[1:4]
         del sys.argv[1:4]

@@ -5,6 +5,7 @@ Usage: web_test.py PAGE NATIVE-PROGRAM
 """
 import http.server
 import os
+import pathlib
 import random
 import subprocess
 import sys
@@ -24,7 +25,7 @@ BLANK = [""] * 25
 
 
 def url():
-    return "file://" + PAGE
+    return pathlib.Path(PAGE).as_uri()
 
 
 class Page(unittest.TestCase):
@@ -62,6 +63,22 @@ class StartUp(Page):
             "C:\\>whoami", "Quendrix 1996", "", P] + [""] * 11)
         self.assertEqual(self.browser.beeps(), 7)
 
+
+    def test_a_typed_line_is_answered_in_its_own_keys_task(self):
+        # So the reply is drawn in the next frame, however busy the machine:
+        # by the time a listener after the page's hears the Enter, the
+        # program has written the reply and the prompt.
+        b = self.browser
+        b.start()
+        b.js("window.__out = ''; window.__atEnter = [];"
+             "const write = Module.page.write; Module.page.write = bytes => {"
+             " __out += String.fromCharCode(...bytes); write(bytes); };"
+             "addEventListener('keydown', e => { if (e.key === 'Enter') __atEnter.push(__out); });")
+        for row, line in ((4, "whoami"), (7, "dir")):
+            self.answered(line + "\n", row)
+        self.assertEqual(b.js("return __atEnter"), [
+            "Quendrix 1996\n\nC:\\>",
+            "Quendrix 1996\n\nC:\\>Oh my, look at all those dirty image files!\n\nC:\\>"])
 
     def test_a_reload_starts_the_generator_again(self):
         b = self.browser

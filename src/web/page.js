@@ -212,6 +212,9 @@ const page = (() => {
     // The program's read, while it waits.
     let reader = null;
     let sliceStart = 0;
+    // A line finished by a key goes to the program in that key's own task,
+    // so that its reply is drawn in the next frame whatever the clock says.
+    let keyed = false;
     const slice = new MessageChannel();
     let resume = null;
     slice.port1.onmessage = () => {
@@ -277,7 +280,8 @@ const page = (() => {
         handed += n;
         if (handed === done.length)
             done = null;
-        if (performance.now() - sliceStart < SLICE_MS) {
+        if (keyed || performance.now() - sliceStart < SLICE_MS) {
+            keyed = false;
             hand(n);
         } else {
             resume = () => hand(n);
@@ -297,7 +301,9 @@ const page = (() => {
             return;
         typed.push(bytes);
         sliceStart = performance.now();
+        keyed = true;
         serve();
+        keyed = false;
     }
 
     // Starting: full screen where allowed, sound, then the program.
