@@ -8,7 +8,9 @@ Usage: dist_test.py make SOURCE-DIR TREE VERSION
 The downloads are made in TREE/out; make also unpacks the zip in
 TREE/unzipped, for the Windows program's own tests.
 """
+import gzip
 import os
+import re
 import subprocess
 import sys
 import tarfile
@@ -80,6 +82,21 @@ class Downloads(unittest.TestCase):
             f"{self.name}.buildinfo", f"prankshell_{VERSION}_amd64.deb"]))
         self.assertEqual(run("sha256sum", "--strict", "-c", "SHA256SUMS", cwd=self.out).count(": OK"),
                          7)
+
+    def test_the_readmes_sizes_are_those_of_the_files(self):
+        # In KB of 1,000 bytes, rounded; the page's gzipped size too.
+        with open(os.path.join(SOURCE, "README.md")) as f:
+            rows = re.findall(r"^\| `([^`]+)` \| [^|]* \| ([^|]+) \|$", f.read(), re.M)
+        sizes = {name: said for name, said in rows if said.strip()}
+        self.assertEqual(len(sizes), 6, rows)
+        for name, said in sizes.items():
+            with self.subTest(file=name):
+                with open(self.path(name), "rb") as f:
+                    data = f.read()
+                shown = f"{round(len(data) / 1000)} KB"
+                if name.endswith(".html"):
+                    shown += f", {round(len(gzip.compress(data, 9, mtime=0)) / 1000)} KB gzipped"
+                self.assertEqual(said.strip(), shown)
 
     def test_the_buildinfo_names_the_commit_and_the_tools(self):
         with open(self.path(f"{self.name}.buildinfo")) as f:
@@ -160,6 +177,9 @@ class Again(unittest.TestCase):
         first, second = files(FIRST), files(TREE)
         self.assertEqual(sorted(first), sorted(second))
         self.assertEqual([name for name in sorted(first) if first[name] != second[name]], [])
+        modes = [{name: os.stat(os.path.join(tree, "out", name)).st_mode for name in first}
+                 for tree in (FIRST, TREE)]
+        self.assertEqual(modes[0], modes[1])
 
 
 class Uncommitted(unittest.TestCase):

@@ -164,8 +164,9 @@ class Colours(unittest.TestCase):
         if not WINDOWS:
             self.skipTest("a POSIX terminal erases in its own colours")
         # cmd's COLOR 9E: yellow on bright blue, over the whole console.
-        inside = "Z:" + PROGRAM.replace("/", "\\")
-        term = Terminal(*COMMAND[:-1], "cmd", "/c", "color 9E && " + inside)
+        # By its name alone, from its own folder, where the pane starts: a
+        # path with blanks would need cmd's quoting.
+        term = Terminal(*COMMAND[:-1], "cmd", "/c", "color 9E && " + os.path.basename(PROGRAM))
         self.addCleanup(term.close)
         term.wait_for(lambda r: r[1] == "C:\\>", "first prompt")
         blue, bright_blue = 44, 104
