@@ -13,6 +13,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 SOURCE = TREE = None
@@ -68,14 +69,18 @@ def pristine_root(tarball):
         return
     mirrors = [uri for uri, suites, _, _ in apt_stanzas() if "bookworm" in suites.split()]
     assert mirrors, "this machine has no apt source for bookworm"
-    root = tarball + ".d"
-    shutil.rmtree(root, ignore_errors=True)
-    subprocess.run(["debootstrap", "--variant=minbase", "bookworm", root, mirrors[0].split()[0]],
-                   check=True, stdout=subprocess.DEVNULL, timeout=1200)
-    subprocess.run(["tar", "--numeric-owner", "-C", root, "-cf", tarball + ".part", "."],
-                   check=True)
-    os.rename(tarball + ".part", tarball)
-    shutil.rmtree(root)
+    # debootstrap cannot make a root in a folder with a blank in its path.
+    root = tempfile.mkdtemp(prefix="prankshell-debootstrap-")
+    try:
+        made = subprocess.run(["debootstrap", "--variant=minbase", "bookworm", root,
+                               mirrors[0].split()[0]], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True, timeout=1200)
+        assert made.returncode == 0, made.stdout[-3000:]
+        subprocess.run(["tar", "--numeric-owner", "-C", root, "-cf", tarball + ".part", "."],
+                       check=True)
+        os.rename(tarball + ".part", tarball)
+    finally:
+        shutil.rmtree(root)
 
 
 class Newcomer(unittest.TestCase):

@@ -458,7 +458,9 @@ class Traced(Case):
         trace = os.path.join(self.folder.name, "trace")
         done = subprocess.run([self.strace, "-o", trace, "-xx", "-s", "65536", "-e", "signal=none",
                                *options, *COMMAND], input=typed, stdout=stdout,
-                              stderr=subprocess.PIPE, timeout=20)
+                              stderr=subprocess.PIPE, timeout=20,
+                              # LeakSanitizer cannot work under a tracer.
+                              env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
         self.assertEqual(done.stderr, b"")
         calls = []
         with open(trace) as f:

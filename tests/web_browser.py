@@ -18,20 +18,42 @@ from selenium.webdriver.common.keys import Keys
 
 WAIT_SECONDS = 10
 
-# Put in before the page's own script: the beeps are counted, not heard.
+# Put in before the page's own script: the beeps are counted, not heard, with
+# the times they are to start at; the audio runs, and full screen is granted,
+# only when asked for in a gesture, as a browser's rules say, and full screen
+# is refused as many times as __refuseFullscreen says.
 BEFORE_PAGE = """
 window.__beeps = 0;
+window.__beepTimes = [];
+window.__fullscreen = [];
+window.__refuseFullscreen = 0;
 window.__violations = [];
 document.addEventListener("securitypolicyviolation",
     e => window.__violations.push(e.violatedDirective + " " + e.blockedURI));
 window.AudioContext = class {
-    constructor() { this.currentTime = 0; this.destination = {}; }
-    resume() { return Promise.resolve(); }
+    constructor() {
+        this.currentTime = 0; this.destination = {}; this.state = "suspended";
+        window.__audio = this;
+    }
+    resume() {
+        if (navigator.userActivation.isActive)
+            this.state = "running";
+        return Promise.resolve();
+    }
     createGain() { return { gain: { value: 0 }, connect: node => node }; }
     createOscillator() {
         return { type: "", frequency: { value: 0 }, connect: node => node,
-                 start() { window.__beeps++; }, stop() {} };
+                 start(at) { window.__beeps++; window.__beepTimes.push(at); }, stop() {} };
     }
+};
+Element.prototype.requestFullscreen = function () {
+    let granted = navigator.userActivation.isActive;
+    if (granted && window.__refuseFullscreen > 0) {
+        window.__refuseFullscreen--;
+        granted = false;
+    }
+    window.__fullscreen.push(granted);
+    return granted ? Promise.resolve() : Promise.reject(new TypeError("refused"));
 };
 """
 
@@ -71,7 +93,7 @@ def find(setting, *names):
 
 
 class Browser:
-    def __init__(self, phone=False, extra_args=()):
+    def __init__(self, phone=False, extra_args=(), prefs=None):
         self.profile = tempfile.TemporaryDirectory()
         options = webdriver.ChromeOptions()
         options.binary_location = find("PRANKSHELL_CHROMIUM", "chromium", "chromium-browser",
@@ -85,6 +107,8 @@ class Browser:
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             options.add_argument("--no-sandbox")
         options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+        if prefs:
+            options.add_experimental_option("prefs", prefs)
         if phone:
             options.add_experimental_option("mobileEmulation", {
                 "deviceMetrics": {"width": 390, "height": 844, "pixelRatio": 3, "touch": True},
@@ -138,6 +162,10 @@ class Browser:
         """Types text as keys: "\\b" is Backspace and "\\n" is Enter."""
         keys = text.replace("\b", Keys.BACKSPACE).replace("\n", Keys.ENTER)
         ActionChains(self.driver).send_keys(keys).perform()
+
+    def keys(self, *keys):
+        """Presses each key of Selenium's Keys in turn."""
+        ActionChains(self.driver).send_keys(*keys).perform()
 
     def ctrl(self, key):
         ActionChains(self.driver).key_down(Keys.CONTROL).send_keys(key).key_up(Keys.CONTROL) \

@@ -15,6 +15,8 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import terminal_test  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
 from web_browser import Browser, page_rows  # noqa: E402
 
 PAGE = NATIVE = None
@@ -30,9 +32,11 @@ def url():
 
 class Page(unittest.TestCase):
     phone = False
+    # For memory figures: the heap's size as it is, and gc().
+    extra_args = ("--enable-precise-memory-info", "--js-flags=--expose-gc")
 
     def setUp(self):
-        self.browser = Browser(phone=self.phone)
+        self.browser = Browser(phone=self.phone, extra_args=self.extra_args)
         self.addCleanup(self.browser.close)
         self.browser.open(url())
 
@@ -51,6 +55,10 @@ class StartUp(Page):
         rows = b.start()
         self.assertEqual(rows, ["", P] + [""] * 23)
         self.assertEqual(b.beeps(), 7)
+        # One after another, 0.12 s each: none starts before the last is over.
+        times = b.js("return __beepTimes")
+        self.assertTrue(all(later - earlier >= 0.12 for earlier, later in zip(times, times[1:])),
+                        times)
 
     def test_the_session_of_the_readme(self):
         self.browser.start()
@@ -89,6 +97,42 @@ class StartUp(Page):
         b.open(url())
         b.start()
         self.assertEqual(self.answered("ver\n", 4)[2], "From the ice ages, I think")
+
+
+class FirstKey(Page):
+    """Only a key that the browser counts as a gesture starts the joke, so
+    that it can go full screen and sound its bells."""
+
+    def test_modifiers_escape_tab_and_function_keys_do_not_start_it(self):
+        b = self.browser
+        ActionChains(b.driver).key_down(Keys.SHIFT).key_up(Keys.SHIFT).key_down(Keys.CONTROL) \
+            .key_up(Keys.CONTROL).key_down(Keys.ALT).key_up(Keys.ALT).perform()
+        b.keys(Keys.ESCAPE, Keys.TAB, Keys.F1, Keys.F3)
+        b.next_frame()
+        self.assertEqual((b.rows(), b.js("return [__fullscreen, window.__audio === undefined]")),
+                         (BLANK, [[], True]))
+        # A capital D: Shift, then the letter, which starts it.
+        ActionChains(b.driver).key_down(Keys.SHIFT).send_keys("d").key_up(Keys.SHIFT).perform()
+        b.wait_for(lambda: b.rows()[1] == P, "first prompt")
+        self.assertEqual(b.js("return [__fullscreen, __audio.state]"), [[True], "running"])
+        self.assertEqual(b.rows(), ["", P] + [""] * 23)
+
+    def test_a_refused_full_screen_is_asked_for_again_at_the_next_gesture(self):
+        b = self.browser
+        b.js("__refuseFullscreen = 1")
+        b.start()
+        self.assertEqual(b.js("return __fullscreen"), [False])
+        self.answered("dir\n", 4)
+        self.assertEqual(b.js("return __fullscreen"), [False, True])
+
+    def test_the_pointer_is_hidden_while_it_plays_until_the_mouse_moves(self):
+        b = self.browser
+        pointer = "return getComputedStyle(document.getElementById('crt')).cursor"
+        self.assertEqual(b.js(pointer), "default")
+        b.start()
+        self.assertEqual(b.js(pointer), "none")
+        ActionChains(b.driver).move_by_offset(10, 10).perform()
+        self.assertEqual(b.js(pointer), "default")
 
 
 class Screen(Page):
@@ -149,6 +193,124 @@ class Screen(Page):
         b.next_frame()
         b.next_frame()
         self.assertEqual((b.rows(), b.cursor()), (rows, where))
+        # Nor is anything kept: eight pastes of 1.25 MiB leave the heap as
+        # it was.
+        memory = "gc(); return performance.memory.usedJSHeapSize"
+        before = b.js(memory)
+        for _ in range(8):
+            b.js("const data = new DataTransfer(); data.setData('text/plain',"
+                 " 'dir\\n'.repeat(327680)); document.activeElement.dispatchEvent("
+                 "new ClipboardEvent('paste', {clipboardData: data, bubbles: true,"
+                 " cancelable: true}))")
+        self.assertLess(b.js(memory) - before, 1 << 20)
+
+    def out(self):
+        """From now on, what the program writes is kept in __out."""
+        self.browser.js("window.__out = ''; const write = Module.page.write;"
+                        "Module.page.write = bytes => {"
+                        " __out += String.fromCharCode(...bytes); write(bytes); };")
+
+    def test_tab_and_ctrl_z_are_typed_and_pasted_as_the_program_would_read_them(self):
+        b = self.browser
+        # A tab moves the echo on to the next column of eight, as a
+        # terminal's does, and is part of the line: "di<Tab>r" is no DIR.
+        self.answered("di\tr\n", 4)
+        b.paste("di\tr\n")
+        rows = b.wait_for(lambda: b.rows()[7] == P and b.rows(), "the pasted line's answer")
+        self.assertEqual(rows[:8], ["", P + "di  r", BAD, "", P + "di  r", BAD, "", P])
+        b.paste("dir\x1aver\n")
+        rows = b.wait_for(lambda: b.rows()[11] == BYE and b.rows(), "the farewell")
+        self.assertEqual(rows[7:12], [P + "dir^Zver", "Oh my, look at all those dirty image files!",
+                                      "", P, BYE])
+
+    def test_every_kind_of_line_break_in_a_paste_ends_a_line(self):
+        rows = []
+        self.browser.paste("ver\rdir\u2028whoami\u2029time\r\n")
+        rows = self.browser.wait_for(lambda: self.browser.rows()[13] == P and self.browser.rows(),
+                                     "four answers")
+        self.assertEqual([rows[r] for r in (1, 4, 7, 10)],
+                         [P + "ver", P + "dir", P + "whoami", P + "time"])
+
+    def test_a_typed_line_stops_at_4095_characters(self):
+        self.out()
+        self.browser.paste("x" * 5000 + "\nver\n")
+        self.browser.wait_for(lambda: "From the ice ages" in self.browser.js("return __out"),
+                              "the answer to ver")
+        # 4,095 bytes are read 79 at a time: 52 pieces.
+        self.assertEqual(self.browser.js("return __out").count(BAD), 52)
+
+    def test_a_long_paste_is_made_into_bytes_in_pieces(self):
+        b = self.browser
+        b.js("window.__longest = 0; const normalize = String.prototype.normalize;"
+             "String.prototype.normalize = function (form) {"
+             " __longest = Math.max(__longest, this.length); return normalize.call(this, form); };")
+        b.js("let text = ''; while (text.length < 1 << 20) text += 'dïr ça\\n';"
+             "window.__pasted = text.length; const data = new DataTransfer();"
+             "data.setData('text/plain', text); document.activeElement.dispatchEvent("
+             "new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}))")
+        b.wait_for(lambda: b.js("return __longest") > 0, "the paste made into bytes")
+        self.assertLess(b.js("return __longest"), 20000)
+
+    def test_dos_line_keys(self):
+        b = self.browser
+        self.answered("dir\n", 4)
+        # F3: the rest of the last line.
+        b.keys(Keys.F3)
+        rows = self.answered("\n", 7)
+        self.assertEqual(rows[4:7], [P + "dir", "Oh my, look at all those dirty image files!", ""])
+        # F1: its next character, then F3 the rest from there.
+        self.answered("vex\br\n", 10)
+        b.keys(Keys.F1, Keys.F1)
+        b.wait_for(lambda: b.rows()[10] == P + "ve", "two characters of the last line")
+        b.keys(Keys.F3)
+        rows = self.answered("\n", 13)
+        self.assertEqual(rows[7:12], [P + "ver", "HA!! Almost as old as you!!!", "",
+                                      P + "ver", "From the ice ages, I think"])
+        # Escape: a backslash, and a fresh line below.
+        b.type("xyz")
+        b.keys(Keys.ESCAPE)
+        b.wait_for(lambda: b.rows()[13] == P + "xyz\\" and b.cursor() == (14, 0), "the line dropped")
+        rows = self.answered("whoami\n", 17)
+        self.assertEqual(rows[13:17], [P + "xyz\\", "whoami", "Quendrix 1996", ""])
+
+    def test_an_input_methods_enter_only_ends_the_composition(self):
+        b = self.browser
+        cdp = b.driver.execute_cdp_cmd
+        # Two compositions, each confirmed with Enter: each counts once.
+        for text in ("di", "r"):
+            cdp("Input.imeSetComposition", {"text": text, "selectionStart": len(text),
+                                            "selectionEnd": len(text)})
+            for kind in ("rawKeyDown", "keyUp"):
+                cdp("Input.dispatchKeyEvent", {"type": kind, "key": "Enter", "code": "Enter",
+                                               "windowsVirtualKeyCode": 229})
+                if kind == "rawKeyDown":
+                    cdp("Input.insertText", {"text": text})
+        b.wait_for(lambda: b.rows()[1] == P + "dir", "the composed text")
+        rows = self.answered("\n", 4)
+        self.assertEqual(rows[:5], ["", P + "dir", "Oh my, look at all those dirty image files!",
+                                    "", P])
+
+    def test_ctrl_z_is_found_by_where_the_key_is_on_any_layout(self):
+        b = self.browser
+        b.type("dir")
+        b.js("document.getElementById('keys').dispatchEvent(new KeyboardEvent('keydown',"
+             " {key: '\u044f', code: 'KeyZ', ctrlKey: true, bubbles: true, cancelable: true}))")
+        b.wait_for(lambda: b.rows()[1] == P + "dir^Z", "^Z echoed")
+
+    def test_a_click_keeps_a_selection_for_copying(self):
+        b = self.browser
+        self.answered("whoami\n", 4)
+        b.js("document.getElementById('keys').blur()")
+        left, middle = b.js("const r = document.querySelectorAll('#screen div')[2]"
+                            ".getBoundingClientRect(); return [r.left, (r.top + r.bottom) / 2]")
+        # A drag over the row, as a mouse makes one, ending in a click.
+        for kind, x in (("mouseMoved", 1), ("mousePressed", 1), ("mouseMoved", 60),
+                        ("mouseReleased", 60)):
+            b.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                "type": kind, "x": left + x, "y": middle, "button": "left",
+                "buttons": 0 if kind == "mouseReleased" else 1, "clickCount": 1})
+        self.assertEqual((b.js("return getSelection().toString()")[:4],
+                          b.js("return document.activeElement.id")), ("Quen", ""))
 
     def test_a_paste_of_many_lines_is_answered_in_order(self):
         lines = ["ver", "dir", "", "whoami", "xyz", "   ", "Time", "mem/c"] * 5 + ["ver"]
@@ -279,8 +441,48 @@ class Served(unittest.TestCase):
             server.server_close()
 
 
+# A visual viewport whose size the test sets, as an on-screen keyboard would.
+FAKE_VIEWPORT = """
+(() => {
+    const view = new EventTarget();
+    window.__viewport = {};
+    const real = { width: () => innerWidth, height: () => innerHeight,
+                   offsetTop: () => 0, offsetLeft: () => 0 };
+    for (const name of Object.keys(real))
+        Object.defineProperty(view, name,
+            { get: () => name in __viewport ? __viewport[name] : real[name]() });
+    Object.defineProperty(window, "visualViewport", { value: view });
+})();
+"""
+
+
 class Phone(Page):
     phone = True
+
+    def test_the_prompt_stays_above_the_on_screen_keyboard(self):
+        b = self.browser
+        b.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                 {"source": FAKE_VIEWPORT})
+        b.open(url())
+        b.start()
+        for n in range(8):
+            self.answered("whoami\n", min(4 + 3 * n, 24))
+        box = ("const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+               " return [r.top, r.bottom]")
+        # In portrait the screen stands at the top.
+        self.assertAlmostEqual(b.js(box, "crt")[0], 0, delta=0.5)
+        # A keyboard of 300 pixels comes up.
+        b.js("__viewport.height = innerHeight - 300;"
+             " visualViewport.dispatchEvent(new Event('resize'))")
+        b.next_frame()
+        self.assertLessEqual(b.js(box, "cursor")[1], b.js("return innerHeight") - 300)
+        # And in landscape, with the keyboard over half the height.
+        b.js("__viewport.width = 844; __viewport.height = 200;"
+             " visualViewport.dispatchEvent(new Event('resize'))")
+        b.next_frame()
+        top, bottom = b.js(box, "crt")
+        self.assertGreaterEqual(top, -0.5)
+        self.assertLessEqual(bottom, 200.5)
 
     def test_a_tap_starts_the_program_and_focuses_the_keyboard(self):
         b = self.browser
@@ -295,6 +497,32 @@ class Phone(Page):
         self.assertAlmostEqual(width, window, delta=0.5)
         self.assertAlmostEqual(height, width * 3 / 4, delta=0.5)
         self.assertEqual(self.answered("whoami\n", 4)[2], "Quendrix 1996")
+
+
+class Settings(unittest.TestCase):
+    """The reader's own settings leave the picture of the screen as it is."""
+
+    def test_a_minimum_font_size_and_forced_colours(self):
+        browser = Browser(prefs={"webkit.webprefs.minimum_font_size": 24})
+        self.addCleanup(browser.close)
+        browser.open(url())
+        browser.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "features": [{"name": "forced-colors", "value": "active"}]})
+        browser.start()
+        # Four characters of the prompt are as wide as four cells, and the
+        # 25 rows as high as the screen.
+        width, cells, rows, height, colour = browser.js(
+            "const crt = document.getElementById('crt').getBoundingClientRect();"
+            "const row = document.querySelectorAll('#screen div')[1];"
+            "const range = document.createRange();"
+            "range.setStart(row.firstChild, 0); range.setEnd(row.firstChild, 4);"
+            "const screen = document.getElementById('screen').getBoundingClientRect();"
+            "return [range.getBoundingClientRect().width, crt.width / 80 * 4,"
+            " screen.height, crt.height,"
+            " getComputedStyle(document.getElementById('crt')).color]")
+        self.assertAlmostEqual(width, cells, delta=0.5)
+        self.assertAlmostEqual(rows, height, delta=0.5)
+        self.assertEqual(colour, "rgb(170, 170, 170)")
 
 
 if __name__ == "__main__":

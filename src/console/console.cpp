@@ -91,5 +91,6 @@ bool console_input_ended()
 int console_finish()
 {
     output.flush(platform::write_output);
+    platform::finish();
     return any_failed ? 1 : 0;
 }

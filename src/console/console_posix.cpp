@@ -76,6 +76,11 @@ std::size_t error_text(Error err, char* text, std::size_t room)
     return n;
 }
 
+void finish()
+{
+    // The process ends with main.
+}
+
 void write_error_line(char* line, std::size_t size)
 {
     line[size++] = '\n';

@@ -19,6 +19,8 @@ EM_ASYNC_JS(std::size_t, page_read, (unsigned char* block, std::size_t size), {
     return await Module.page.read(HEAPU8.subarray(block, block + size));
 });
 
+EM_JS(void, page_ended, (), { Module.page.ended(); });
+
 EM_JS(void, page_error, (const char* line, std::size_t size), {
     console.error(UTF8ToString(line, size));
 });
@@ -52,6 +54,12 @@ std::size_t error_text(Error, char*, std::size_t)
 void write_error_line(char* line, std::size_t size)
 {
     page_error(line, size);
+}
+
+void finish()
+{
+    // What is typed after the end would only pile up.
+    page_ended();
 }
 
 } // namespace platform

@@ -32,6 +32,10 @@ std::size_t error_text(Error err, char* text, std::size_t room);
 // end added (line has room for two bytes more), in one write.
 void write_error_line(char* line, std::size_t size);
 
+// Called once, after the last output has been written. The page goes on
+// after the program has ended, and stops taking input here.
+void finish();
+
 // Given by console.cpp, for the platform's files.
 
 // Remembers that reading or writing failed, and says why on standard error:

@@ -12,7 +12,6 @@ import hashlib
 import io
 import json
 import os
-import re
 import sys
 
 from fontTools import subset
@@ -25,10 +24,10 @@ def read(name):
         return f.read()
 
 
-def code_page(script):
-    """The 256 characters of the CP437 table in the page's script."""
-    table = re.search(r'const CP437 =\n((?:\s*"(?:[^"\\]|\\.)*"\s*[+;].*\n)+)', script).group(1)
-    chars = "".join(json.loads(part) for part in re.findall(r'"(?:[^"\\]|\\.)*"', table))
+def code_page():
+    """The 256 characters that code page 437's bytes show, in order: eight
+    lines of 32 in cp437.txt."""
+    chars = "".join(read("cp437.txt").split("\n")[:8])
     assert len(chars) == 256, len(chars)
     return chars
 
@@ -66,8 +65,9 @@ def digest(text):
 
 def main():
     version, font_path, program_js, program_wasm, out = sys.argv[1:]
-    page_js = read("page.js")
-    font = cut_font(font_path, code_page(page_js))
+    chars = code_page()
+    page_js = "const CP437 = " + json.dumps(chars) + ";\n" + read("page.js")
+    font = cut_font(font_path, chars)
     with open(program_wasm, "rb") as f:
         wasm = f.read()
     with open(program_js, encoding="utf-8") as f:

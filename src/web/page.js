@@ -1,58 +1,71 @@
 // The page's half of the console: an 80 by 25 text screen of code page 437
 // cells, a line editor that hands the program one typed line each time it
 // reads, the PC speaker's bell, and the start on the first gesture.
-"use strict";
-
-// What each byte looks like on the PC's screen. The font is cut down to
-// these characters when the page is made.
-const CP437 =
-    " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼" +  // 00
-    " !\"#$%&'()*+,-./0123456789:;<=>?" +  // 20
-    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_" +  // 40
-    "`abcdefghijklmnopqrstuvwxyz{|}~⌂" +  // 60
-    "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ" +  // 80
-    "áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐" +  // A0
-    "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀" +  // C0
-    "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";  // E0
-
-const COLS = 80;
-const ROWS = 25;
-// A longer typed line is cut off, as a terminal's line discipline does.
-const LINE_MAX = 4095;
-// A long paste is answered in slices of this many milliseconds, so that the
-// page goes on drawing and taking keys in between.
-const SLICE_MS = 8;
-
-// The bytes that typed characters become: the code page's own, from the
-// blank up; anything else the screen could not show is a question mark.
-const BYTE_OF = new Map();
-for (let b = 255; b >= 32; b--)
-    BYTE_OF.set(CP437[b], b);
-
-function bytesOf(text) {
-    // Split and join, not regular expressions: the engine keeps the last
-    // subject of one alive, and a long paste would stay in memory.
-    text = text.split("\r\n").join("\n").split("\r").join("\n");
-    let plain = true;
-    for (let i = 0; plain && i < text.length; i++) {
-        const c = text.charCodeAt(i);
-        plain = c === 10 || (c >= 32 && c < 127);
-    }
-    if (plain)
-        return text;
-    let out = "";
-    for (const ch of text.normalize("NFC")) {
-        if (ch === "\n")
-            out += ch;
-        else if (ch >= " ")
-            out += String.fromCharCode(BYTE_OF.has(ch) ? BYTE_OF.get(ch) : 63);
-        // Other control characters are dropped: the reader would take them
-        // for line ends or the end of the input.
-    }
-    return out;
-}
-
+//
+// CP437, what each byte looks like on the PC's screen, is put before this
+// script when the page is made, from cp437.txt.
 const page = (() => {
+    "use strict";
+
+    const COLS = 80;
+    const ROWS = 25;
+    // A longer typed line is cut off, as a terminal's line discipline does.
+    const LINE_MAX = 4095;
+    // A long paste is answered, and made into bytes, in slices of this many
+    // milliseconds and pieces of about this many characters, so that the
+    // page goes on drawing and taking keys in between.
+    const SLICE_MS = 8;
+    const PIECE = 16384;
+    // Keys that are not bytes: DOS's line keys.
+    const F1 = 0x101;
+    const F3 = 0x103;
+    const ESCAPE = 0x11b;
+
+    // The bytes that typed characters become: the code page's own, from the
+    // blank up; anything else the screen could not show is a question mark.
+    const BYTE_OF = new Map();
+    for (let b = 255; b >= 32; b--)
+        BYTE_OF.set(CP437[b], b);
+
+    // Text as the program would read it: line breaks of every kind as
+    // newlines, Tab and Ctrl-Z (26) as they are, other control characters
+    // dropped, since the reader would take them for line ends.
+    function bytesOf(text) {
+        // Split and join, not regular expressions: the engine keeps the last
+        // subject of one alive, and a long paste would stay in memory.
+        text = text.split("\r\n").join("\n").split("\r").join("\n");
+        let plain = true;
+        for (let i = 0; plain && i < text.length; i++) {
+            const c = text.charCodeAt(i);
+            plain = c === 9 || c === 10 || c === 26 || (c >= 32 && c < 127);
+        }
+        if (plain)
+            return text;
+        let out = "";
+        for (const ch of text.normalize("NFC")) {
+            if (ch === "\n" || ch === "\u2028" || ch === "\u2029")
+                out += "\n";
+            else if (ch === "\t" || ch === "\x1a")
+                out += ch;
+            else if (ch >= " ")
+                out += String.fromCharCode(BYTE_OF.has(ch) ? BYTE_OF.get(ch) : 63);
+        }
+        return out;
+    }
+
+    // Where the next piece of a paste may end: before an ASCII character
+    // other than a newline after a carriage return, so that no line break,
+    // surrogate pair or combining sequence is cut in two.
+    function pieceEnd(text, at) {
+        let end = at + PIECE;
+        if (end >= text.length)
+            return text.length;
+        while (end < text.length
+               && (text.charCodeAt(end) >= 128 || text.charCodeAt(end - 1) === 13))
+            end++;
+        return end;
+    }
+
     const crt = document.getElementById("crt");
     const screenEl = document.getElementById("screen");
     const cursorEl = document.getElementById("cursor");
@@ -121,6 +134,16 @@ const page = (() => {
         lineFeed();
     }
 
+    // A tab's echo, as a terminal's: on to the next column of eight, or the
+    // row's last. Returns how many columns it moved.
+    function tab() {
+        if (pending)
+            return 0;
+        const n = Math.min(8 - col % 8, COLS - 1 - col);
+        col += n;
+        return n;
+    }
+
     // Takes back the last n cells written, across the start of a row too.
     function erase(n) {
         for (let i = 0; i < n; i++) {
@@ -148,23 +171,16 @@ const page = (() => {
         changed();
     }
 
-    // Bytes from the program. Its newlines are text mode's: back to the
-    // row's start and down.
+    // Bytes from the program, which writes text, newlines and bells only;
+    // its newlines are text mode's: back to the row's start and down.
     function write(bytes) {
         for (const b of bytes) {
-            if (b === 10) {
+            if (b === 10)
                 newline();
-            } else if (b === 13) {
-                col = 0;
-                pending = false;
-            } else if (b === 8) {
-                col = Math.max(col - 1, 0);
-                pending = false;
-            } else if (b === 7) {
+            else if (b === 7)
                 bell.ring();
-            } else {
+            else
                 put(b);
-            }
         }
         changed();
     }
@@ -174,11 +190,17 @@ const page = (() => {
         audio: null,
         free: 0,
         unlock() {
+            if (this.audio) {
+                // Made before a gesture the browser counted: try again.
+                if (this.audio.state === "suspended" && this.audio.resume)
+                    this.audio.resume().catch(() => {});
+                return;
+            }
             const Audio = window.AudioContext || window.webkitAudioContext;
             try {
                 this.audio = Audio ? new Audio() : null;
                 if (this.audio && this.audio.resume)
-                    this.audio.resume();
+                    this.audio.resume().catch(() => {});
             } catch (e) {
                 this.audio = null;
             }
@@ -201,14 +223,22 @@ const page = (() => {
     };
 
     // Typed keys wait here, in order, until the program reads: strings of
-    // bytes, with "\b" for Backspace and "\n" for Enter.
+    // key codes (bytes, "\b" for Backspace, "\n" for Enter, and DOS's line
+    // keys above 255), and pastes, made into bytes a piece at a time.
     const typed = [];
     let head = 0;
+    let piece = "";
     let pos = 0;
-    // The line being edited, and a finished one not yet all handed over.
+    // The line being edited, how many cells each of its bytes took on the
+    // screen, and a finished one not yet all handed over.
     let line = [];
+    let widths = [];
     let done = null;
     let handed = 0;
+    // The last line handed over, without its newline, for F1 and F3.
+    let previous = [];
+    // Whether the program has ended, after which nothing is taken.
+    let over = false;
     // The program's read, while it waits.
     let reader = null;
     let sliceStart = 0;
@@ -225,42 +255,79 @@ const page = (() => {
     };
 
     function nextKey() {
-        while (head < typed.length) {
-            const s = typed[head];
-            if (pos < s.length)
-                return s.charCodeAt(pos++);
-            head++;
+        while (pos >= piece.length) {
+            if (head >= typed.length) {
+                typed.length = head = 0;
+                piece = "";
+                pos = 0;
+                return -1;
+            }
+            const next = typed[head];
+            if (typeof next === "string") {
+                piece = next;
+                head++;
+            } else {
+                const end = pieceEnd(next.text, next.at);
+                piece = bytesOf(next.text.slice(next.at, end));
+                next.at = end;
+                if (end >= next.text.length)
+                    typed[head++] = null;
+            }
             pos = 0;
         }
-        typed.length = head = 0;
-        return -1;
+        return piece.charCodeAt(pos++);
+    }
+
+    // Echoes one byte of the line being edited and keeps it.
+    function take(k) {
+        if (line.length >= LINE_MAX)
+            return;
+        line.push(k);
+        if (k === 9) {
+            widths.push(tab());
+        } else if (k === 26) {
+            put(94);
+            put(90);
+            widths.push(2);
+        } else {
+            put(k);
+            widths.push(1);
+        }
     }
 
     // Line mode: keys are echoed and edited as they are taken, and a line
-    // goes to the program with its newline when Enter is.
+    // goes to the program with its newline when Enter is. F1 and F3 take
+    // the next character and the rest of the previous line, and Escape
+    // abandons the line, as at a DOS prompt.
     function edit() {
         for (let k; (k = nextKey()) >= 0;) {
             if (k === 10) {
                 newline();
-                line.push(10);
-                done = Uint8Array.from(line);
+                previous = line;
+                done = Uint8Array.from([...line, 10]);
                 handed = 0;
                 line = [];
+                widths = [];
                 return true;
             }
             if (k === 8) {
-                if (line.length)
-                    erase(line.pop() === 26 ? 2 : 1);
-                continue;
-            }
-            if (line.length >= LINE_MAX)
-                continue;
-            line.push(k);
-            if (k === 26) {
-                put(94);
-                put(90);
+                if (line.length) {
+                    line.pop();
+                    erase(widths.pop());
+                }
+            } else if (k === F1) {
+                if (line.length < previous.length)
+                    take(previous[line.length]);
+            } else if (k === F3) {
+                for (let i = line.length; i < previous.length; i++)
+                    take(previous[i]);
+            } else if (k === ESCAPE) {
+                put(92);
+                newline();
+                line = [];
+                widths = [];
             } else {
-                put(k);
+                take(k);
             }
         }
         return false;
@@ -296,88 +363,161 @@ const page = (() => {
         });
     }
 
-    function type(bytes) {
-        if (!bytes)
+    // Keys, a string of codes, or a paste, an object of text.
+    function type(what) {
+        if (over || !what || what.text === "")
             return;
-        typed.push(bytes);
+        typed.push(what);
         sliceStart = performance.now();
         keyed = true;
         serve();
         keyed = false;
     }
 
-    // Starting: full screen where allowed, sound, then the program.
+    function ended() {
+        over = true;
+        typed.length = head = 0;
+        piece = "";
+        line = [];
+        widths = [];
+        done = null;
+    }
+
+    // Starting: full screen where allowed, sound, then the program. A
+    // browser allows both only in a gesture; one it refused is asked for
+    // again at the next.
     let started = false;
     let loaded = false;
+    let fullRefused = false;
 
-    function start() {
-        started = true;
+    function askFullScreen() {
         const root = document.documentElement;
         const full = root.requestFullscreen || root.webkitRequestFullscreen;
+        fullRefused = false;
         try {
             const asked = full && full.call(root, { navigationUI: "hide" });
-            if (asked && asked.catch)
-                asked.catch(() => {});
+            if (asked && asked.then)
+                asked.then(lockEscape, () => { fullRefused = true; });
         } catch (e) {
-            // Refused: the joke goes on in the window.
+            fullRefused = true;
         }
+    }
+
+    // In full screen, Escape reaches the page where the browser offers
+    // Keyboard Lock; held down, it still leaves full screen.
+    function lockEscape() {
+        try {
+            if (navigator.keyboard && navigator.keyboard.lock)
+                navigator.keyboard.lock(["Escape"]).catch(() => {});
+        } catch (e) {
+            // Not offered: Escape leaves full screen.
+        }
+    }
+
+    function gesture() {
+        if (!started) {
+            started = true;
+            askFullScreen();
+            bell.unlock();
+            keys.focus();
+            document.body.classList.add("playing");
+            if (loaded)
+                Module.callMain([]);
+            return;
+        }
+        if (fullRefused)
+            askFullScreen();
         bell.unlock();
-        keys.focus();
-        if (loaded)
-            Module.callMain([]);
     }
 
     function fit() {
-        const width = Math.min(innerWidth, innerHeight * 4 / 3);
+        // The visual viewport is what is left when an on-screen keyboard is
+        // up; the screen fits in it whole.
+        const view = window.visualViewport;
+        const w = view ? view.width : innerWidth;
+        const h = view ? view.height : innerHeight;
+        const width = Math.min(w, h * 4 / 3);
         const height = width * 3 / 4;
-        crt.style.left = `${(innerWidth - width) / 2}px`;
-        crt.style.top = `${(innerHeight - height) / 2}px`;
+        crt.style.left = `${(view ? view.offsetLeft : 0) + (w - width) / 2}px`;
+        // Centred in a landscape window; at the top of a portrait one, as a
+        // phone's, where the keyboard comes up from below.
+        crt.style.top = `${(view ? view.offsetTop : 0) + (w > h ? (h - height) / 2 : 0)}px`;
         crt.style.transform = `scale(${width / (COLS * 9)}, ${height / (ROWS * 16)})`;
     }
     addEventListener("resize", fit);
+    if (window.visualViewport) {
+        visualViewport.addEventListener("resize", fit);
+        visualViewport.addEventListener("scroll", fit);
+    }
     fit();
     draw();
 
+    // The codes a key types, or null for a key that types nothing here.
+    function codesOf(e) {
+        const ctrl = e.ctrlKey && !e.altKey;
+        // By where the key is, not what it says, so that any layout works.
+        if (ctrl && e.code === "KeyZ")
+            return "\x1a";
+        switch (e.key) {
+        case "Enter": return "\n";
+        case "Backspace": return "\b";
+        case "Tab": return "\t";
+        case "F1": return String.fromCharCode(F1);
+        case "F3": return String.fromCharCode(F3);
+        case "Escape": return String.fromCharCode(ESCAPE);
+        }
+        if (!ctrl && !e.metaKey && [...e.key].length === 1)
+            return bytesOf(e.key);
+        return null;
+    }
+
+    // The keys a browser counts as a gesture: not modifiers alone, Escape,
+    // Tab or function keys.
+    function isGesture(e) {
+        return e.key === "Enter" || e.key === "Backspace"
+            || (!e.ctrlKey && !e.metaKey && !e.altKey && [...e.key].length === 1);
+    }
+
     document.addEventListener("keydown", e => {
+        // An input method's keys: what it composes comes once it is done.
+        if (e.isComposing || e.keyCode === 229)
+            return;
         if (!started) {
-            if (e.key !== "Escape") {
+            // The first gesture key starts the joke and is not typed.
+            if (isGesture(e)) {
                 e.preventDefault();
-                start();
+                gesture();
             }
             return;
         }
-        const ctrl = e.ctrlKey && !e.altKey;
-        let bytes = null;
-        if (e.key === "Enter")
-            bytes = "\n";
-        else if (e.key === "Backspace")
-            bytes = "\b";
-        else if (ctrl && (e.key === "z" || e.key === "Z"))
-            bytes = "\x1a";
-        else if (e.key === "Tab")
-            bytes = "";
-        else if (!ctrl && !e.metaKey && [...e.key].length === 1)
-            bytes = bytesOf(e.key);
-        if (bytes === null)
+        document.body.classList.add("playing");
+        const codes = codesOf(e);
+        if (codes === null)
             return;
         e.preventDefault();
-        type(bytes);
+        if (isGesture(e))
+            gesture();
+        type(codes);
     });
+
+    // A DOS screen has no mouse pointer: it is hidden while the joke plays,
+    // and comes back when the mouse moves.
+    document.addEventListener("mousemove", () => document.body.classList.remove("playing"));
 
     // On-screen keyboards give text rather than keys.
     keys.addEventListener("beforeinput", e => {
-        let bytes = null;
+        let codes = null;
         if (e.inputType === "insertText" && e.data)
-            bytes = bytesOf(e.data);
+            codes = bytesOf(e.data);
         else if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph")
-            bytes = "\n";
+            codes = "\n";
         else if (e.inputType === "deleteContentBackward")
-            bytes = "\b";
-        if (bytes === null)
+            codes = "\b";
+        if (codes === null)
             return;
         e.preventDefault();
         if (started)
-            type(bytes);
+            type(codes);
     });
     // What an input method composes counts once it is done.
     function composed() {
@@ -394,15 +534,14 @@ const page = (() => {
     document.addEventListener("paste", e => {
         e.preventDefault();
         if (started && e.clipboardData)
-            type(bytesOf(e.clipboardData.getData("text/plain")));
+            type({ text: e.clipboardData.getData("text/plain"), at: 0 });
     });
 
     // A click or a tap starts the program, and brings up an on-screen
     // keyboard where there is one; but text being selected for copying
     // stays selected.
     document.addEventListener("click", () => {
-        if (!started)
-            start();
+        gesture();
         if (document.activeElement !== keys && getSelection().isCollapsed)
             keys.focus({ preventScroll: true });
     });
@@ -411,6 +550,7 @@ const page = (() => {
         write,
         clear,
         read,
+        ended,
         loaded() {
             loaded = true;
             if (started)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -104,9 +105,11 @@ void account_for(const char* line, std::size_t n)
     }
 }
 
-// EXIT, in any letter case, and nothing more or less.
+// EXIT, in any letter case, and nothing more or less, up to the line's
+// first NUL, where the program's string of it ends.
 bool is_exit(const char* line, std::size_t n)
 {
+    n = strnlen(line, n);
     if (n != 4)
         return false;
     for (std::size_t i = 0; i < n; ++i)
