@@ -1,13 +1,22 @@
-"""The page in a real browser: Chromium, headless, driven through Selenium,
-with a stub for Web Audio that counts the beeps and a record of every request
-and every breach of the page's Content-Security-Policy.
+"""The page in a real browser, one of three engines: Chromium, headless,
+driven through Selenium (Browser); WebKitGTK's MiniBrowser through its
+WebDriver, WebKitWebDriver, under an Xvfb of its own (WebKit); and Firefox,
+headless, through WebDriver BiDi (Firefox). Where the engine lets a script
+go before the page's, a stub for Web Audio counts the beeps, and every
+breach of the page's Content-Security-Policy is recorded.
 
-Chromium and its driver are looked for on PATH, or named by the settings
-PRANKSHELL_CHROMIUM and PRANKSHELL_CHROMEDRIVER.
+The programs are looked for on PATH, or named by the settings
+PRANKSHELL_CHROMIUM, PRANKSHELL_CHROMEDRIVER, PRANKSHELL_WEBKITWEBDRIVER,
+PRANKSHELL_MINIBROWSER and PRANKSHELL_FIREFOX.
 """
+import atexit
+import glob
 import json
 import os
+import re
 import shutil
+import socket
+import subprocess
 import tempfile
 import time
 
@@ -92,7 +101,70 @@ def find(setting, *names):
     return path
 
 
-class Browser:
+class Engine:
+    """What every engine's driver gives alike, from js(), js_promise() and
+    its keys."""
+
+    name = None
+    # Whether a script of ours runs before the page's: the audio stub and
+    # the record of policy breaches.
+    injects = True
+
+    def rows(self):
+        """The screen's 25 rows as text, trailing blanks trimmed."""
+        text = self.js("return document.getElementById('screen').innerText")
+        # WebKit ends the last row with a newline too.
+        if text.endswith("\n"):
+            text = text[:-1]
+        rows = [row.rstrip(" \u00a0") for row in text.split("\n")]
+        assert len(rows) == 25, rows
+        return rows
+
+    def cursor(self):
+        """(row, column) of the cursor, from where it is drawn."""
+        x, y = self.js("const m = new DOMMatrix(getComputedStyle("
+                       "document.getElementById('cursor')).transform); return [m.e, m.f]")
+        return round(y / 16), round(x / 9)
+
+    def next_frame(self):
+        """Waits until the next animation frame has been painted."""
+        self.js_promise("return new Promise(done => requestAnimationFrame(() => setTimeout(done)))")
+
+    def wait_for(self, test, what):
+        deadline = time.monotonic() + WAIT_SECONDS
+        while True:
+            value = test()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no {what} after {WAIT_SECONDS} s")
+            time.sleep(0.01)
+
+    def type(self, text):
+        """Types text as keys: "\\b" is Backspace and "\\n" is Enter."""
+        self.keys(text.replace("\b", Keys.BACKSPACE).replace("\n", Keys.ENTER))
+
+    def paste(self, text):
+        self.js("const data = new DataTransfer(); data.setData('text/plain', arguments[0]);"
+                "document.activeElement.dispatchEvent(new ClipboardEvent('paste',"
+                " {clipboardData: data, bubbles: true, cancelable: true}))", text)
+
+    def beeps(self):
+        return self.js("return window.__beeps")
+
+    def violations(self):
+        return self.js("return window.__violations")
+
+    def start(self):
+        """The first key, which starts the program and is not typed."""
+        self.type("x")
+        return self.wait_for(lambda: self.rows()[1] == "C:\\>" and self.cursor() == (1, 4)
+                             and self.rows(), "first prompt")
+
+
+class Browser(Engine):
+    name = "chromium"
+
     def __init__(self, phone=False, extra_args=(), prefs=None):
         self.profile = tempfile.TemporaryDirectory()
         options = webdriver.ChromeOptions()
@@ -130,38 +202,12 @@ class Browser:
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
 
-    def rows(self):
-        """The screen's 25 rows as text, trailing blanks trimmed."""
-        text = self.js("return document.getElementById('screen').innerText")
-        rows = [row.rstrip(" \u00a0") for row in text.split("\n")]
-        assert len(rows) == 25, rows
-        return rows
-
-    def cursor(self):
-        """(row, column) of the cursor, from where it is drawn."""
-        x, y = self.js("const m = new DOMMatrix(getComputedStyle("
-                       "document.getElementById('cursor')).transform); return [m.e, m.f]")
-        return round(y / 16), round(x / 9)
-
-    def next_frame(self):
-        """Waits until the next animation frame has been painted."""
-        self.driver.execute_async_script(
-            "const done = arguments[0]; requestAnimationFrame(() => setTimeout(done, 0))")
-
-    def wait_for(self, test, what):
-        deadline = time.monotonic() + WAIT_SECONDS
-        while True:
-            value = test()
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError(f"no {what} after {WAIT_SECONDS} s")
-            time.sleep(0.01)
-
-    def type(self, text):
-        """Types text as keys: "\\b" is Backspace and "\\n" is Enter."""
-        keys = text.replace("\b", Keys.BACKSPACE).replace("\n", Keys.ENTER)
-        ActionChains(self.driver).send_keys(keys).perform()
+    def js_promise(self, script, *args):
+        """Runs script, whose result is a promise, and returns what it gives."""
+        return self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "Promise.resolve((function () {" + script + "}).apply(null,"
+            " [...arguments].slice(0, -1))).then(done)", *args)
 
     def keys(self, *keys):
         """Presses each key of Selenium's Keys in turn."""
@@ -170,17 +216,6 @@ class Browser:
     def ctrl(self, key):
         ActionChains(self.driver).key_down(Keys.CONTROL).send_keys(key).key_up(Keys.CONTROL) \
             .perform()
-
-    def paste(self, text):
-        self.js("const data = new DataTransfer(); data.setData('text/plain', arguments[0]);"
-                "document.activeElement.dispatchEvent(new ClipboardEvent('paste',"
-                " {clipboardData: data, bubbles: true, cancelable: true}))", text)
-
-    def beeps(self):
-        return self.js("return window.__beeps")
-
-    def violations(self):
-        return self.js("return window.__violations")
 
     def console_messages(self):
         return [entry for entry in self.driver.get_log("browser")]
@@ -199,8 +234,197 @@ class Browser:
                 urls.append(params["request"]["url"])
         return urls
 
-    def start(self):
-        """The first key, which starts the program and is not typed."""
-        self.type("x")
-        return self.wait_for(lambda: self.rows()[1] == "C:\\>" and self.cursor() == (1, 4)
-                             and self.rows(), "first prompt")
+
+class _Display:
+    """One Xvfb for the WebKit windows of this process, on a free display."""
+
+    number = None
+
+    @classmethod
+    def get(cls):
+        if cls.number is None:
+            read, write = os.pipe()
+            server = subprocess.Popen(
+                [find("PRANKSHELL_XVFB", "Xvfb"), "-displayfd", str(write), "-screen", "0",
+                 "1024x768x24", "-nolisten", "tcp"], pass_fds=[write],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write)
+            with os.fdopen(read) as f:
+                cls.number = f.readline().strip()
+            atexit.register(lambda: (server.terminate(), server.wait()))
+        return ":" + cls.number
+
+
+class WebKit(Engine):
+    """WebKitGTK's MiniBrowser in a window of an Xvfb, with no window
+    manager. Its driver runs no script before the page's, so there is no
+    audio stub and no record of policy breaches inside the page; nor does it
+    show requests or the console."""
+
+    name = "webkit"
+    injects = False
+
+    def __init__(self, **_):
+        from selenium.webdriver.webkitgtk.options import Options
+        from selenium.webdriver.webkitgtk.webdriver import WebDriver
+        options = Options()
+        found = glob.glob("/usr/lib/*/webkit2gtk-4.*/MiniBrowser")
+        options.binary_location = os.environ.get("PRANKSHELL_MINIBROWSER") or (
+            sorted(found)[-1] if found else find("PRANKSHELL_MINIBROWSER", "MiniBrowser"))
+        options.add_argument("--automation")
+        # MiniBrowser, a browser for testing, takes an "f" in full screen
+        # for its own key (it drops it, and leaves full screen): the page
+        # is tried with full screen refused, which it must bear anyway.
+        options.add_argument("--enable-fullscreen=false")
+        os.environ["DISPLAY"] = _Display.get()
+        self.driver = WebDriver(executable_path=find("PRANKSHELL_WEBKITWEBDRIVER",
+                                                     "WebKitWebDriver"), options=options)
+
+    def close(self):
+        self.driver.quit()
+
+    open = Browser.open
+    js = Browser.js
+    js_promise = Browser.js_promise
+    ctrl = Browser.ctrl
+
+    keys = Browser.keys
+
+
+class Firefox(Engine):
+    """Firefox, headless, driven through WebDriver BiDi over a WebSocket:
+    its preload scripts go before the page's, and its events show every
+    request and every console message."""
+
+    name = "firefox"
+
+    def __init__(self, **_):
+        import websocket
+        self.profile = tempfile.TemporaryDirectory()
+        with open(os.path.join(self.profile.name, "user.js"), "w") as f:
+            # Nothing of its own over the network.
+            for pref, value in (("app.update.disabledForTesting", "true"),
+                                ("browser.shell.checkDefaultBrowser", "false"),
+                                ("datareporting.policy.dataSubmissionEnabled", "false"),
+                                ("network.captive-portal-service.enabled", "false"),
+                                ("network.connectivity-service.enabled", "false"),
+                                ("browser.safebrowsing.malware.enabled", "false"),
+                                ("browser.safebrowsing.phishing.enabled", "false"),
+                                ("extensions.update.enabled", "false"),
+                                ("toolkit.telemetry.reportingpolicy.firstRun", "false")):
+                f.write(f'user_pref("{pref}", {value});\n')
+        self.process = subprocess.Popen(
+            [find("PRANKSHELL_FIREFOX", "firefox-esr", "firefox"), "--headless", "--no-remote",
+             "--profile", self.profile.name, "--remote-debugging-port", "0", "about:blank"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            text=True)
+        address = None
+        for line in self.process.stderr:
+            found = re.search(r"WebDriver BiDi listening on (ws://\S+)", line)
+            if found:
+                address = found.group(1)
+                break
+        assert address, "Firefox did not start its WebDriver BiDi"
+        # The rest of its chatter, unread, must not fill the pipe.
+        self.process.stderr.close()
+        # With no Origin: Firefox refuses connections that say they come
+        # from a page.
+        self.socket = websocket.create_connection(address + "/session", timeout=30,
+                                                  suppress_origin=True)
+        self.sent = 0
+        self.events = []
+        self.send("session.new", capabilities={})
+        self.context = self.send("browsingContext.getTree")["contexts"][0]["context"]
+        self.send("session.subscribe", events=["log.entryAdded", "network.beforeRequestSent"])
+        self.send("script.addPreloadScript", functionDeclaration="() => {" + BEFORE_PAGE + "}")
+
+    def send(self, method, **params):
+        self.sent += 1
+        self.socket.send(json.dumps({"id": self.sent, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("type") == "event":
+                self.events.append(message)
+            elif message.get("id") == self.sent:
+                if message.get("type") == "error":
+                    raise RuntimeError(f"{method}: {message.get('message')}")
+                return message["result"]
+
+    def close(self):
+        try:
+            self.send("session.end")
+        except Exception:
+            pass
+        self.socket.close()
+        self.process.terminate()
+        self.process.wait()
+        self.profile.cleanup()
+
+    def open(self, url):
+        self.send("browsingContext.navigate", context=self.context, url=url, wait="complete")
+
+    @staticmethod
+    def local(value):
+        if value is None:
+            return {"type": "null"}
+        if isinstance(value, bool):
+            return {"type": "boolean", "value": value}
+        if isinstance(value, (int, float)):
+            return {"type": "number", "value": value}
+        if isinstance(value, str):
+            return {"type": "string", "value": value}
+        return {"type": "array", "value": [Firefox.local(v) for v in value]}
+
+    @staticmethod
+    def remote(value):
+        kind = value["type"]
+        if kind in ("undefined", "null"):
+            return None
+        if kind in ("string", "number", "boolean"):
+            return value["value"]
+        if kind == "array":
+            return [Firefox.remote(v) for v in value["value"]]
+        if kind == "object":
+            return {k if isinstance(k, str) else Firefox.remote(k): Firefox.remote(v)
+                    for k, v in value["value"]}
+        return value.get("value")
+
+    def call(self, script, args, promise):
+        done = self.send("script.callFunction", functionDeclaration="function () {" + script + "}",
+                         arguments=[self.local(a) for a in args], awaitPromise=promise,
+                         target={"context": self.context}, resultOwnership="none")
+        if done["type"] == "exception":
+            raise RuntimeError(done["exceptionDetails"]["text"])
+        return self.remote(done["result"])
+
+    def js(self, script, *args):
+        return self.call(script, args, False)
+
+    def js_promise(self, script, *args):
+        return self.call(script, args, True)
+
+    def press(self, actions):
+        self.send("input.performActions", context=self.context,
+                  actions=[{"type": "key", "id": "keyboard", "actions": actions}])
+
+    def keys(self, *keys):
+        self.press([{"type": kind, "value": key} for text in keys for key in text
+                    for kind in ("keyDown", "keyUp")])
+
+    def ctrl(self, key):
+        self.press([{"type": "keyDown", "value": Keys.CONTROL}, {"type": "keyDown", "value": key},
+                    {"type": "keyUp", "value": key}, {"type": "keyUp", "value": Keys.CONTROL}])
+
+    def console_messages(self):
+        self.js("return 0")
+        return [e["params"] for e in self.events if e["method"] == "log.entryAdded"]
+
+    def requests(self, page):
+        """Every address asked for while on page, less data: addresses."""
+        self.js("return 0")
+        return [e["params"]["request"]["url"] for e in self.events
+                if e["method"] == "network.beforeRequestSent"
+                and not e["params"]["request"]["url"].startswith("data:")]
+
+
+ENGINES = {"chromium": Browser, "webkit": WebKit, "firefox": Firefox}

@@ -1,12 +1,18 @@
 """prankshell's web page in a real browser, against the native program in a
 real terminal.
 
-Usage: web_test.py PAGE NATIVE-PROGRAM
+Usage: web_test.py PAGE NATIVE-PROGRAM [--engine chromium|webkit|firefox]
+
+Chromium runs every test. WebKit and Firefox run those that every engine
+must pass alike: the start, the README's session, the screen against the
+terminal's over a session of mixed lines, and the page from disk and from a
+server asking for nothing else and breaking no rule of its policy.
 """
 import http.server
 import os
 import pathlib
 import random
+import re
 import subprocess
 import sys
 import threading
@@ -17,9 +23,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import terminal_test  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
-from web_browser import Browser, page_rows  # noqa: E402
+from web_browser import ENGINES, page_rows  # noqa: E402
 
 PAGE = NATIVE = None
+ENGINE = "chromium"
+# The tests for every engine.
+EVERY_ENGINE = ["StartUp.test_black_until_the_first_key_which_is_not_typed",
+                "StartUp.test_the_session_of_the_readme", "SameAsTheTerminal", "Served"]
 P = "C:\\>"
 BAD = "Bad command or file name"
 BYE = "So long, SUCKER!!!"
@@ -36,7 +46,7 @@ class Page(unittest.TestCase):
     extra_args = ("--enable-precise-memory-info", "--js-flags=--expose-gc")
 
     def setUp(self):
-        self.browser = Browser(phone=self.phone, extra_args=self.extra_args)
+        self.browser = ENGINES[ENGINE](phone=self.phone, extra_args=self.extra_args)
         self.addCleanup(self.browser.close)
         self.browser.open(url())
 
@@ -51,14 +61,19 @@ class Page(unittest.TestCase):
 class StartUp(Page):
     def test_black_until_the_first_key_which_is_not_typed(self):
         b = self.browser
-        self.assertEqual((b.rows(), b.cursor(), b.beeps()), (BLANK, (0, 0), 0))
+        self.assertEqual((b.rows(), b.cursor()), (BLANK, (0, 0)))
         rows = b.start()
         self.assertEqual(rows, ["", P] + [""] * 23)
-        self.assertEqual(b.beeps(), 7)
-        # One after another, 0.12 s each: none starts before the last is over.
-        times = b.js("return __beepTimes")
-        self.assertTrue(all(later - earlier >= 0.12 for earlier, later in zip(times, times[1:])),
-                        times)
+        with self.subTest("the bells"):
+            if not b.injects:
+                self.skipTest(f"{b.name}'s driver puts no script before the page's, so the "
+                              "bells cannot be counted")
+            self.assertEqual(b.js("return __beeps"), 7)
+            # One after another, 0.12 s each: none starts before the last is
+            # over.
+            times = b.js("return __beepTimes")
+            self.assertTrue(all(later - earlier >= 0.12
+                                for earlier, later in zip(times, times[1:])), times)
 
     def test_the_session_of_the_readme(self):
         self.browser.start()
@@ -69,7 +84,6 @@ class StartUp(Page):
             "C:\\>ver", "From the ice ages, I think", "",
             "C:\\>format c:", BAD, "",
             "C:\\>whoami", "Quendrix 1996", "", P] + [""] * 11)
-        self.assertEqual(self.browser.beeps(), 7)
 
 
     def test_a_typed_line_is_answered_in_its_own_keys_task(self):
@@ -398,18 +412,34 @@ class SameAsTheTerminal(Page):
 
 class Served(unittest.TestCase):
     """Loaded from disk and from a web server: nothing asked for but the page,
-    nothing the policy stops, nothing said in the console, nothing stored."""
+    nothing the policy stops, nothing said in the console, nothing stored.
+    The server sends the page's policy again as a header, with an address
+    for reports of breaches, so that every engine's breaches reach it."""
 
-    def check(self, address):
-        browser = Browser()
+    def check(self, address, server=None):
+        browser = ENGINES[ENGINE]()
         self.addCleanup(browser.close)
         browser.open(address)
         browser.start()
         browser.type("dir\n")
         browser.wait_for(lambda: browser.rows()[4] == P, "the answer")
-        self.assertEqual(browser.requests(address), [address])
-        self.assertEqual(browser.violations(), [])
-        self.assertEqual(browser.console_messages(), [])
+        browser.next_frame()
+        if server:
+            self.assertEqual(server.asked, ["GET /" + os.path.basename(PAGE)])
+        if hasattr(browser, "requests"):
+            # Firefox shows no request for a page from disk.
+            self.assertEqual([u for u in browser.requests(address) if u != address], [])
+        elif not server:
+            with self.subTest("requests"):
+                self.skipTest(f"{browser.name}'s driver does not show requests, and a page "
+                              "from disk has no server to count them")
+        if browser.injects:
+            self.assertEqual(browser.violations(), [])
+        if hasattr(browser, "console_messages"):
+            self.assertEqual(browser.console_messages(), [])
+        else:
+            with self.subTest("console"):
+                self.skipTest(f"{browser.name}'s driver does not show the console")
         self.assertEqual(browser.js("return [document.cookie, sessionStorage.length,"
                                     " (() => { try { return localStorage.length } catch (e)"
                                     " { return 0 } })()]"), ["", 0, 0])
@@ -422,19 +452,38 @@ class Served(unittest.TestCase):
 
     def test_from_a_local_server(self):
         folder = os.path.dirname(PAGE)
+        with open(PAGE, encoding="utf-8") as f:
+            policy = re.search(r'http-equiv="Content-Security-Policy" content="([^"]*)"',
+                               f.read()).group(1)
+        asked = []
 
         class Quiet(http.server.SimpleHTTPRequestHandler):
             def __init__(self, *args, **kwargs):
                 super().__init__(*args, directory=folder, **kwargs)
 
+            def end_headers(self):
+                self.send_header("Content-Security-Policy", policy + "; report-uri /breach")
+                super().end_headers()
+
+            def do_GET(self):
+                asked.append("GET " + self.path)
+                super().do_GET()
+
+            def do_POST(self):
+                size = int(self.headers.get("Content-Length", 0))
+                asked.append("POST " + self.path + " " + self.rfile.read(size).decode())
+                self.send_response(204)
+                self.end_headers()
+
             def log_message(self, *args):
                 pass
 
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
+        server.asked = asked
         thread = threading.Thread(target=server.serve_forever)
         thread.start()
         try:
-            self.check(f"http://127.0.0.1:{server.server_port}/{os.path.basename(PAGE)}")
+            self.check(f"http://127.0.0.1:{server.server_port}/{os.path.basename(PAGE)}", server)
         finally:
             server.shutdown()
             thread.join()
@@ -503,7 +552,7 @@ class Settings(unittest.TestCase):
     """The reader's own settings leave the picture of the screen as it is."""
 
     def test_a_minimum_font_size_and_forced_colours(self):
-        browser = Browser(prefs={"webkit.webprefs.minimum_font_size": 24})
+        browser = ENGINES["chromium"](prefs={"webkit.webprefs.minimum_font_size": 24})
         self.addCleanup(browser.close)
         browser.open(url())
         browser.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
@@ -526,6 +575,10 @@ class Settings(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PAGE = os.path.abspath(sys.argv.pop(1))
-    NATIVE = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    if "--engine" in sys.argv:
+        at = sys.argv.index("--engine")
+        ENGINE = sys.argv[at + 1]
+        del sys.argv[at:at + 2]
+    PAGE, NATIVE = map(os.path.abspath, sys.argv[1:3])
+    del sys.argv[1:3]
+    unittest.main(defaultTest=None if ENGINE == "chromium" else EVERY_ENGINE, verbosity=2)

@@ -80,7 +80,7 @@ def main():
     assert "</style" not in style.lower() and "</script" not in script.lower()
     policy = ("default-src 'none'; "
               f"script-src {digest(script)} 'wasm-unsafe-eval'; "
-              f"style-src {digest(style)}; font-src data:; "
+              f"style-src {digest(style)}; font-src data:; img-src data:; "
               "base-uri 'none'; form-action 'none'")
     page = fill(read("page.html"), VERSION=version, POLICY=policy, STYLE=style, SCRIPT=script)
 

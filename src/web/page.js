@@ -384,16 +384,20 @@ const page = (() => {
     }
 
     // Starting: full screen where allowed, sound, then the program. A
-    // browser allows both only in a gesture; one it refused is asked for
-    // again at the next.
+    // browser allows both only in a gesture; full screen refused is asked
+    // for once more, at the next gesture (asked at every key, a browser that
+    // keeps refusing it would keep redrawing its window, and may drop keys
+    // meanwhile), and sound at every gesture until it plays.
     let started = false;
     let loaded = false;
     let fullRefused = false;
+    let fullAsked = 0;
 
     function askFullScreen() {
         const root = document.documentElement;
         const full = root.requestFullscreen || root.webkitRequestFullscreen;
         fullRefused = false;
+        fullAsked++;
         try {
             const asked = full && full.call(root, { navigationUI: "hide" });
             if (asked && asked.then)
@@ -425,7 +429,7 @@ const page = (() => {
                 Module.callMain([]);
             return;
         }
-        if (fullRefused)
+        if (fullRefused && fullAsked < 2)
             askFullScreen();
         bell.unlock();
     }
