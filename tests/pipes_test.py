@@ -5,6 +5,10 @@ program. Usage: pipes_test.py [EMULATOR...] PATH-TO-PRANKSHELL
 
 A program built for Windows (a .exe, run under an emulator such as Wine)
 must end its lines with CR LF, and has no signals and no non-blocking pipes.
+So must one for DOS (a .COM, run in DOSBox by tests/dosbox_run.py, which
+hands it its input and takes its output through files): for it, only the
+dialogue is tried, as what is tried on the streams themselves would try the
+wrapper.
 """
 import fcntl
 import os
@@ -22,6 +26,7 @@ import unittest
 
 COMMAND = None
 WINDOWS = False
+DOS = False
 
 BANNER = b"\n" + b"Systems Error.....\a\n" * 7 + b"Systems Error.....\n\n"
 START = BANNER + b" \n"
@@ -39,7 +44,7 @@ def plain(out):
     newlines, once it is checked that every line ends in that way. As no
     text of the program holds a carriage return, this keeps every byte's
     meaning: the test of the plain output is a test of the bytes."""
-    if not WINDOWS:
+    if not (WINDOWS or DOS):
         return out
     bare = out.replace(b"\r\n", b"")
     if b"\r" in bare or b"\n" in bare:
@@ -49,7 +54,7 @@ def plain(out):
 
 def shown(text):
     """What text is when the program writes it."""
-    return text.replace(b"\n", b"\r\n") if WINDOWS else text
+    return text.replace(b"\n", b"\r\n") if WINDOWS or DOS else text
 
 
 def run(typed, stdin=None):
@@ -93,6 +98,16 @@ class Case(unittest.TestCase):
             self.assertTrue(chunk, "output ended")
             got += chunk
         return got
+
+
+class OwnStreams(Case):
+    """Tests of the streams themselves, which a program in DOSBox does not
+    see: there they are files that the wrapper fills and empties."""
+
+    def setUp(self):
+        if DOS:
+            self.skipTest("in DOSBox the program's streams are the wrapper's files")
+        super().setUp()
 
 
 class Session(Case):
@@ -188,6 +203,9 @@ class Lines(Case):
         # They do not count towards the 79 either.
         self.dialogue(b"\r" * 100 + b"x" * 79 + b"\r\n", BAD, b"", BYE)
 
+    def test_bytes_past_ascii_are_taken_as_typed(self):
+        self.dialogue(b"d\xefr\n\x80\xff\xe9\n", BAD, BAD, BYE)
+
     def test_a_line_ends_at_its_first_nul(self):
         self.dialogue(b"dir\0xyz\n\0dir\n", said("Oh my, look at all those dirty image files!"),
                       b"", BYE)
@@ -254,7 +272,7 @@ def wait_measured(proc, seconds):
         time.sleep(0.01)
 
 
-class Status(Case):
+class Status(OwnStreams):
     # The reasons are the system's own: the C library's on POSIX, and Wine's
     # texts for Windows's error codes.
     def test_output_that_cannot_be_written_ends_even_endless_input(self):
@@ -298,7 +316,7 @@ class Status(Case):
                     proc.stderr.close()
 
 
-class Endless(Case):
+class Endless(OwnStreams):
     def test_nul_bytes_without_end_in_constant_memory(self):
         with open("/dev/zero", "rb") as zero:
             proc = subprocess.Popen(COMMAND, stdin=zero, stdout=subprocess.PIPE)
@@ -342,7 +360,7 @@ class Endless(Case):
         self.assertLess(peaks[1] - peaks[0], 1024)
 
 
-class Coprocess(Case):
+class Coprocess(OwnStreams):
     """Talks to the program one line at a time, as a person would.
 
     Nothing more is written until the next prompt has arrived, so this hangs
@@ -370,7 +388,7 @@ class Coprocess(Case):
             proc.stdout.close()
 
 
-class NonBlocking(Case):
+class NonBlocking(OwnStreams):
     def test_streams_left_non_blocking_are_waited_on(self):
         if WINDOWS:
             self.skipTest("Windows has no non-blocking descriptors to inherit")
@@ -402,7 +420,7 @@ class NonBlocking(Case):
             os.close(out_r)
 
 
-class SlowReader(Case):
+class SlowReader(OwnStreams):
     def test_short_writes_are_finished_not_repeated(self):
         if WINDOWS:
             self.skipTest("Windows has no non-blocking descriptors to inherit")
@@ -441,10 +459,11 @@ class SlowReader(Case):
             ours.close()
 
 
-class Traced(Case):
+class Traced(OwnStreams):
     """The program's system calls, seen and changed by strace."""
 
     def setUp(self):
+        super().setUp()
         self.strace = shutil.which("strace")
         if WINDOWS or len(COMMAND) > 1 or not self.strace:
             self.skipTest("needs strace and a native program")
@@ -523,4 +542,5 @@ if __name__ == "__main__":
     COMMAND, sys.argv[1:] = sys.argv[1:], []
     COMMAND[-1] = os.path.abspath(COMMAND[-1])
     WINDOWS = COMMAND[-1].endswith(".exe")
+    DOS = COMMAND[-1].upper().endswith(".COM")
     unittest.main(verbosity=2)

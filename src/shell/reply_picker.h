@@ -16,8 +16,10 @@ int rand();
 // with n = 5 the draws 0 to 6553 give 0 and 26215 to 32767 give 4.
 constexpr int scale_draw(int draw, int n)
 {
-    // 64 bits so that no n can overflow the product.
-    return static_cast<int>(static_cast<std::int64_t>(draw) * n / 32768);
+    // 64 bits so that no n can overflow the product; a shift, since the
+    // product is never negative, so that no target needs a call for a
+    // 64-bit division.
+    return static_cast<int>((static_cast<std::int64_t>(draw) * n) >> 15);
 }
 
 // A number from 0 to n - 1 (n > 0).

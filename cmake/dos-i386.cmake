@@ -1,0 +1,30 @@
+# A DOS .COM for a 386 or later, with Debian's clang and lld: code for the
+# 386 in real mode (-m16: 32-bit instructions with size prefixes, which
+# real mode runs on a 386), freestanding, in one 64 KiB segment laid out by
+# dos.ld, written as a flat binary. The C and C++ headers are the 32-bit
+# ones of lib32stdc++-12-dev and libc6-dev-i386; nothing of their libraries
+# is linked. Its programs run under DOSBox, through tests/dosbox_run.py.
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+set(PRANKSHELL_DOS ON)
+
+find_program(PRANKSHELL_CLANG clang++ REQUIRED)
+set(CMAKE_CXX_COMPILER ${PRANKSHELL_CLANG})
+set(CMAKE_CXX_COMPILER_TARGET i386-linux-gnu)
+# No SSE (-march=i386): a DOS machine's CPU may not have it, and real mode
+# has not enabled it; there is no floating point. No tables for unwinding,
+# no stack guard (nothing to call on a failure), no position-independent
+# code.
+set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding \
+-fno-pic -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector \
+-ffunction-sections -fdata-sections -isystem /usr/include/x86_64-linux-gnu")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -fuse-ld=lld -Wl,--gc-sections \
+-Wl,--oformat=binary -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/dos.ld")
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+
+find_program(PRANKSHELL_DOSBOX dosbox)
+find_program(PRANKSHELL_PYTHON3 python3)
+if(PRANKSHELL_DOSBOX AND PRANKSHELL_PYTHON3)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${PRANKSHELL_PYTHON3}
+      ${CMAKE_CURRENT_LIST_DIR}/../tests/dosbox_run.py)
+endif()

@@ -1,0 +1,93 @@
+"""Runs a DOS program in DOSBox as if it were a program here: standard input
+goes to a file that the program reads through DOS's redirection, its output
+comes back from another, and its exit status from IF ERRORLEVEL. DOSBox runs
+headless, with no sound, in a folder of its own mounted as C:, with a
+configuration written here. What the program writes to standard error goes
+to DOSBox's screen, not here.
+
+Usage: dosbox_run.py PROGRAM.COM < INPUT > OUTPUT
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+MAX_STATUS = 3
+CONF = """[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+memsize=1
+[cpu]
+core=normal
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[sblaster]
+sbtype=none
+oplmode=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+mididevice=none
+[dos]
+xms=false
+ems=false
+umb=false
+[autoexec]
+@echo off
+mount c "{folder}"
+c:
+RUN.BAT
+"""
+
+# DOSBox's shell has no FOR, and makes the file of a redirection even on a
+# line whose IF does not hold: the status goes through GOTO, highest first,
+# as IF ERRORLEVEL N holds for N and above.
+RUN = """@echo off
+{name} < IN.TXT > OUT.TXT
+{tests}
+echo 0 > ST.TXT
+goto end
+{labels}
+:end
+exit
+"""
+
+
+def run_in_dosbox(program, typed):
+    """(output, status) of program run on the bytes typed."""
+    with tempfile.TemporaryDirectory() as folder:
+        name = os.path.basename(program).upper()
+        shutil.copyfile(program, os.path.join(folder, name))
+        with open(os.path.join(folder, "IN.TXT"), "wb") as f:
+            f.write(typed)
+        conf = os.path.join(folder, "dosbox.conf")
+        with open(conf, "w") as f:
+            f.write(CONF.format(folder=folder))
+        statuses = range(MAX_STATUS, 0, -1)
+        with open(os.path.join(folder, "RUN.BAT"), "w", newline="\r\n") as f:
+            f.write(RUN.format(
+                name=name, tests="\n".join(f"if errorlevel {n} goto s{n}" for n in statuses),
+                labels="\n".join(f":s{n}\necho {n} > ST.TXT\ngoto end" for n in statuses)))
+        env = {**os.environ, "SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy",
+               "HOME": folder}
+        subprocess.run(["dosbox", "-conf", conf, "-noconsole", "-exit"], env=env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120, check=True)
+        with open(os.path.join(folder, "OUT.TXT"), "rb") as f:
+            out = f.read()
+        with open(os.path.join(folder, "ST.TXT")) as f:
+            return out, int(f.read())
+
+
+if __name__ == "__main__":
+    out, status = run_in_dosbox(sys.argv[1], sys.stdin.buffer.read())
+    sys.stdout.buffer.write(out)
+    sys.exit(status)
