@@ -14,11 +14,12 @@ set(CMAKE_CXX_COMPILER_TARGET i386-linux-gnu)
 # No SSE (-march=i386): a DOS machine's CPU may not have it, and real mode
 # has not enabled it; there is no floating point. No tables for unwinding,
 # no stack guard (nothing to call on a failure), no position-independent
-# code.
-set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding \
+# code. Optimised at link time as one unit, which saves a seventh of the
+# program.
+set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -flto \
 -fno-pic -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector \
 -ffunction-sections -fdata-sections -isystem /usr/include/x86_64-linux-gnu")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -fuse-ld=lld -Wl,--gc-sections \
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-flto -nostdlib -static -fuse-ld=lld -Wl,--gc-sections \
 -Wl,--oformat=binary -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/dos.ld")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 

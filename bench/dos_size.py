@@ -1,0 +1,69 @@
+"""Where the bytes of the DOS program go: each function and object, from
+the linker's map (one section each), with the source file that defines it,
+found by llvm-nm in the objects (which, optimised at link time as one, hold
+no code yet); the texts that the compiler pools; the sum of each section;
+and the whole .COM against its budget of 8 KiB. With --check, exits 1 if it
+is over.
+
+Usage: dos_size.py PRANKSHL.COM MAP OBJECTS-FOLDER [--check]
+"""
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+BUDGET = 8192
+
+
+def demangled(symbol):
+    done = subprocess.run(["c++filt", symbol], capture_output=True, text=True)
+    return done.stdout.strip() or symbol
+
+
+def main():
+    check = "--check" in sys.argv
+    args = [a for a in sys.argv[1:] if a != "--check"]
+    program, map_file, folder = args
+    objects = [obj for obj in glob.glob(os.path.join(folder, "**", "*.obj"), recursive=True)
+               if os.sep + "prankshell" in obj]
+    nm = shutil.which("llvm-nm") or shutil.which("llvm-nm-14")
+    home = {}
+    for obj in objects:
+        listed = subprocess.run([nm, "--defined-only", "--format=just-symbols", obj],
+                                capture_output=True, text=True, check=True).stdout
+        name = os.path.basename(obj).removesuffix(".obj")
+        for symbol in listed.split():
+            home.setdefault(symbol, name)
+    home["start"] = "dos_runtime.cpp"
+    rows = []
+    with open(map_file) as f:
+        for line in f:
+            found = re.match(r"\s+[0-9a-f]+\s+[0-9a-f]+\s+([0-9a-f]+)\s+\d+\s+\S+:\("
+                             r"\.(text|rodata|data|bss)\.?(\S*)\)$", line)
+            if found:
+                size, section, symbol = found.groups()
+                if re.match(r"str\d", symbol):
+                    where, what = "(pooled)", "texts"
+                elif not symbol:
+                    where, what = "(merged)", "constants"
+                else:
+                    where, what = home.get(symbol, "?"), demangled(symbol)
+                rows.append((int(size, 16), "." + section, where, what))
+    # Optimised as one unit, main and what it alone calls are inlined into
+    # the start-up code's call of it: each function's size is what is left
+    # of it, where it is left.
+    print(f"{'bytes':>6} {'section':8} {'from':20} what")
+    for size, section, where, what in sorted(rows, reverse=True):
+        print(f"{size:6} {section:8} {where:20} {what[:60]}")
+    for section in (".text", ".rodata", ".data", ".bss"):
+        print(f"{section}: {sum(r[0] for r in rows if r[1] == section)} bytes")
+    total = os.path.getsize(program)
+    print(f"{os.path.basename(program)}: {total} bytes, budget {BUDGET}"
+          + ("  OVER" if total > BUDGET else ""))
+    return 1 if check and total > BUDGET else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
