@@ -1,7 +1,7 @@
 """Makes every download of a release in one folder, the same bytes on every
 run from the same commit: the static Linux programs for x86-64 and ARM64, the
-Windows program in a zip, the web page, the Debian package, the source
-tarball, and their SHA-256 sums.
+Windows program in a zip, the DOS program, the web page, the Debian
+package, the source tarball, and their SHA-256 sums.
 
 Each is built in a tree of its own from the presets, with SOURCE_DATE_EPOCH
 taken from the last commit; archives have sorted names, fixed owners and
@@ -79,7 +79,8 @@ TOOLS = ["cmake", "ninja-build", "g++-12", "gcc-12", "binutils", "libc6-dev",
          "libstdc++-12-dev", "libgcc-12-dev", "g++-12-aarch64-linux-gnu",
          "binutils-aarch64-linux-gnu", "libc6-dev-arm64-cross", "libstdc++-12-dev-arm64-cross",
          "g++-mingw-w64-x86-64-posix", "g++-mingw-w64-x86-64-win32", "binutils-mingw-w64-x86-64",
-         "mingw-w64-x86-64-dev", "emscripten", "clang-14", "lld-14", "llvm-14", "binaryen",
+         "mingw-w64-x86-64-dev", "lib32stdc++-12-dev", "libc6-dev-i386", "emscripten",
+         "clang-14", "lld-14", "llvm-14", "binaryen",
          "nodejs",
          "fonts-pc", "python3", "python3-fonttools", "python3-brotli", "dpkg-dev", "git",
          "gzip"]
@@ -126,7 +127,7 @@ def main():
     env = {name: os.environ[name] for name in ("PATH", "HOME", "TMPDIR") if name in os.environ}
     env.update(LC_ALL="C.UTF-8", TZ="UTC", SOURCE_DATE_EPOCH=str(epoch))
     os.umask(0o022)
-    for preset in ("linux-x86_64", "linux-arm64", "windows", "web", "package"):
+    for preset in ("linux-x86_64", "linux-arm64", "windows", "dos", "web", "package"):
         build(source, os.path.join(trees, preset), "--preset", preset, env=env)
     package = os.path.join(trees, "package")
     run("cpack", "-G", "DEB", "--config", os.path.join(package, "CPackConfig.cmake"),
@@ -139,6 +140,8 @@ def main():
     for tree, built, given in (("linux-x86_64", "prankshell", f"{name}-linux-x86_64"),
                                ("linux-arm64", "prankshell", f"{name}-linux-arm64"),
                                ("web", "prankshell.html", f"{name}.html"),
+                               # DOS's name for it, eight letters and three.
+                               ("dos", "PRANKSHL.COM", "PRANKSHL.COM"),
                                ("package", f"prankshell_{version}_amd64.deb",
                                 f"prankshell_{version}_amd64.deb")):
         shutil.copyfile(os.path.join(trees, tree, built), os.path.join(out, given))

@@ -79,16 +79,23 @@ class Downloads(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.out)), sorted([
             "SHA256SUMS", f"{self.name}-linux-arm64", f"{self.name}-linux-x86_64",
             f"{self.name}-windows-x86_64.zip", f"{self.name}.html", f"{self.name}.tar.gz",
-            f"{self.name}.buildinfo", f"prankshell_{VERSION}_amd64.deb"]))
+            f"{self.name}.buildinfo", f"prankshell_{VERSION}_amd64.deb", "PRANKSHL.COM"]))
         self.assertEqual(run("sha256sum", "--strict", "-c", "SHA256SUMS", cwd=self.out).count(": OK"),
-                         7)
+                         8)
+
+    def test_the_dos_program_is_a_com_of_8_kib_at_most(self):
+        with open(self.path("PRANKSHL.COM"), "rb") as f:
+            program = f.read()
+        # Its first instruction, at 100h: cld.
+        self.assertEqual(program[:1], b"\xfc")
+        self.assertLessEqual(len(program), 8192)
 
     def test_the_readmes_sizes_are_those_of_the_files(self):
         # In KB of 1,000 bytes, rounded; the page's gzipped size too.
         with open(os.path.join(SOURCE, "README.md")) as f:
             rows = re.findall(r"^\| `([^`]+)` \| [^|]* \| ([^|]+) \|$", f.read(), re.M)
         sizes = {name: said for name, said in rows if said.strip()}
-        self.assertEqual(len(sizes), 6, rows)
+        self.assertEqual(len(sizes), 7, rows)
         for name, said in sizes.items():
             with self.subTest(file=name):
                 with open(self.path(name), "rb") as f:

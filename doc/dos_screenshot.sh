@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Remakes doc/dos.png: PRANKSHL.COM in a DOSBox window on a virtual X
+# screen, with the README's session typed into it.
+#
+# Needs Debian's dosbox xvfb xdotool x11-apps netpbm.
+# Usage: doc/dos_screenshot.sh [PATH-TO-PRANKSHL.COM [PNG]]
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+program=$(realpath "${1:-$here/../build/dos/PRANKSHL.COM}")
+picture=$(realpath -m "${2:-$here/dos.png}")
+work=$(mktemp -d)
+
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+
+cp "$program" "$work/PRANKSHL.COM"
+cat >"$work/dosbox.conf" <<CONF
+[sdl]
+output=surface
+[mixer]
+nosound=true
+[autoexec]
+@echo off
+mount c "$work"
+c:
+PRANKSHL.COM
+exit
+CONF
+HOME=$work SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" -noconsole >/dev/null 2>&1 &
+pids+=($!)
+window=$(timeout 10 xdotool search --sync --name DOSBox | head -1)
+# DOSBox names the running program in its title.
+for _ in $(seq 100); do
+    [[ $(xdotool getwindowname "$window") == *PRANKSHL* ]] && break
+    sleep 0.1
+done
+xdotool windowfocus --sync "$window"
+xdotool mousemove --window "$window" 10 10
+
+# Waits until two pictures of the window a moment apart are the same.
+settle() {
+    local before="" now
+    for _ in $(seq 50); do
+        now=$(xwd -id "$window" -silent | md5sum)
+        [[ $now == "$before" ]] && return 0
+        before=$now
+        sleep 0.2
+    done
+    echo "dos_screenshot.sh: the window never settled" >&2
+    return 1
+}
+
+settle
+for line in dir ver "format c:" whoami; do
+    xdotool type --delay 60 "$line"
+    xdotool key Return
+    settle
+done
+# From the root window, cut to DOSBox's: xwd of the window itself loses a
+# colour channel of its SDL surface.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left "$X" -top "$Y" -width "$WIDTH" \
+    -height "$HEIGHT" | pnmtopng -compression 9 >"$picture"
+echo "wrote $picture"
