@@ -19,8 +19,10 @@ set(CMAKE_CXX_COMPILER_TARGET i386-linux-gnu)
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -flto \
 -fno-pic -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector \
 -ffunction-sections -fdata-sections -isystem /usr/include/x86_64-linux-gnu")
+# The layout, dos.ld, is given to each program by the build, where a path
+# with blanks stays one argument.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-flto -nostdlib -static -fuse-ld=lld -Wl,--gc-sections \
--Wl,--oformat=binary -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/dos.ld")
+-Wl,--oformat=binary")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 find_program(PRANKSHELL_DOSBOX dosbox)
