@@ -299,7 +299,6 @@ class Firefox(Engine):
     name = "firefox"
 
     def __init__(self, **_):
-        import websocket
         self.profile = tempfile.TemporaryDirectory()
         with open(os.path.join(self.profile.name, "user.js"), "w") as f:
             # Nothing of its own over the network.
@@ -318,6 +317,17 @@ class Firefox(Engine):
              "--profile", self.profile.name, "--remote-debugging-port", "0", "about:blank"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
             text=True)
+        try:
+            self.connect()
+        except BaseException:
+            # No Firefox left behind when it could not be driven.
+            self.process.kill()
+            self.process.wait()
+            self.profile.cleanup()
+            raise
+
+    def connect(self):
+        import websocket
         address = None
         for line in self.process.stderr:
             found = re.search(r"WebDriver BiDi listening on (ws://\S+)", line)
