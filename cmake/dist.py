@@ -80,10 +80,8 @@ TOOLS = ["cmake", "ninja-build", "g++-12", "gcc-12", "binutils", "libc6-dev",
          "binutils-aarch64-linux-gnu", "libc6-dev-arm64-cross", "libstdc++-12-dev-arm64-cross",
          "g++-mingw-w64-x86-64-posix", "g++-mingw-w64-x86-64-win32", "binutils-mingw-w64-x86-64",
          "mingw-w64-x86-64-dev", "lib32stdc++-12-dev", "libc6-dev-i386", "emscripten",
-         "clang-14", "lld-14", "llvm-14", "binaryen",
-         "nodejs",
-         "fonts-pc", "python3", "python3-fonttools", "python3-brotli", "dpkg-dev", "git",
-         "gzip"]
+         "clang-14", "lld-14", "llvm-14", "binaryen", "nodejs", "fonts-pc", "python3",
+         "python3-fonttools", "python3-brotli", "dpkg-dev", "git", "gzip"]
 
 
 def buildinfo(source, version, epoch):

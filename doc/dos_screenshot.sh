@@ -11,17 +11,7 @@ program=$(realpath "${1:-$here/../build/dos/PRANKSHL.COM}")
 picture=$(realpath -m "${2:-$here/dos.png}")
 work=$(mktemp -d)
 
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+. "$here/x_screen.sh"
 
 cp "$program" "$work/PRANKSHL.COM"
 cat >"$work/dosbox.conf" <<CONF
@@ -47,25 +37,7 @@ done
 xdotool windowfocus --sync "$window"
 xdotool mousemove --window "$window" 10 10
 
-# Waits until two pictures of the window a moment apart are the same.
-settle() {
-    local before="" now
-    for _ in $(seq 50); do
-        now=$(xwd -id "$window" -silent | md5sum)
-        [[ $now == "$before" ]] && return 0
-        before=$now
-        sleep 0.2
-    done
-    echo "dos_screenshot.sh: the window never settled" >&2
-    return 1
-}
-
-settle
-for line in dir ver "format c:" whoami; do
-    xdotool type --delay 60 "$line"
-    xdotool key Return
-    settle
-done
+type_session
 # From the root window, cut to DOSBox's: xwd of the window itself loses a
 # colour channel of its SDL surface.
 eval "$(xdotool getwindowgeometry --shell "$window")"

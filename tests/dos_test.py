@@ -24,6 +24,7 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import terminal_test  # noqa: E402
+import xvfb  # noqa: E402
 
 PROGRAM = DUMP = SETATTR = NATIVE = None
 WAIT_SECONDS = 30
@@ -59,31 +60,13 @@ def wait_for(test, what, seconds=WAIT_SECONDS):
         time.sleep(0.05)
 
 
-class Display:
-    """An Xvfb of our own, for the time of the tests."""
-
-    def __enter__(self):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            self.name = ":" + f.readline().strip()
-        return self
-
-    def __exit__(self, *_):
-        self.server.terminate()
-        self.server.wait()
-
-
 DISPLAY = None
 
 
 def in_dosbox(keys, before="", run="PRANKSHL.COM", full=False, typed=b""):
     """Runs the program in DOSBox (by the line run), types keys into it (each
     a string for xdotool type, or ("key", NAME)), and returns the screen after
-    it has ended: 25 rows of (text, attributes), and the cursor. With full,
+    it has ended: 25 rows of (text, attributes). With full,
     drive D: holds OUT.TXT, a link to /dev/full."""
     with tempfile.TemporaryDirectory() as folder:
         for path in (PROGRAM, DUMP, SETATTR):
@@ -131,9 +114,8 @@ def in_dosbox(keys, before="", run="PRANKSHL.COM", full=False, typed=b""):
             log.close()
         with open(os.path.join(folder, "SCREEN.BIN"), "rb") as f:
             cells = f.read()
-    rows = [(bytes(cells[r * 160:(r + 1) * 160:2]).decode("cp437").rstrip(),
+    return [(bytes(cells[r * 160:(r + 1) * 160:2]).decode("cp437").rstrip(),
              bytes(cells[r * 160 + 1:(r + 1) * 160:2])) for r in range(25)]
-    return rows, (cells[4000], cells[4001])
 
 
 def in_tmux(keys):
@@ -173,12 +155,12 @@ class Keyboard(unittest.TestCase):
     def test_a_session_leaves_the_screen_as_the_terminal_does(self):
         keys = lines("dir", "", "ver", "x" * 100, "whoami", "dirx\b", "   ", "helo\bp", "cls",
                      "mem", "Exit")
-        rows, _ = in_dosbox(keys)
+        rows = in_dosbox(keys)
         self.assertEqual([text for text, _ in rows], in_tmux(keys))
 
     def test_ctrl_z_then_enter_ends_the_input(self):
         dos = [text for text, _ in in_dosbox(lines("whoami") + [("key", "ctrl+z"),
-                                                                ("key", "Return")])[0]]
+                                                                ("key", "Return")])]
         native = in_tmux(lines("whoami") + [("key", "ctrl+d")])
         # DOS echoes the Ctrl-Z, as ^Z (DOSBox as the character of code
         # 26), and the Enter; the terminal echoes nothing of its Ctrl-D,
@@ -189,7 +171,7 @@ class Keyboard(unittest.TestCase):
         self.assertEqual(dos[:4] + dos[5:7], native[:4] + ["", "So long, SUCKER!!!"])
 
     def test_the_screen_is_cleared_in_the_colours_under_the_cursor_without_blink(self):
-        rows, _ = in_dosbox(lines("exit"), before="SETATTR.COM")
+        rows = in_dosbox(lines("exit"), before="SETATTR.COM")
         # 9Eh less the blink bit: yellow on blue, in every cell.
         self.assertEqual({a for _, attributes in rows for a in attributes}, {0x1E})
 
@@ -198,7 +180,7 @@ class DiskFull(unittest.TestCase):
     def test_a_short_write_fails_with_a_reason_and_status_1(self):
         # More than DOSBox keeps in its own buffer, which it would write
         # only on closing the file, too late to say it could not.
-        rows, _ = in_dosbox([], run="PRANKSHL.COM < IN.TXT > D:\\OUT.TXT\n"
+        rows = in_dosbox([], run="PRANKSHL.COM < IN.TXT > D:\\OUT.TXT\n"
                                     "if errorlevel 1 echo failed", full=True,
                             typed=b"whoami\r\n" * 2000)
         texts = [text for text, _ in rows if text]
@@ -211,6 +193,8 @@ if __name__ == "__main__":
     NATIVE = os.environ.get("PRANKSHELL_NATIVE")
     if not NATIVE:
         sys.exit("dos_keyboard_test: set PRANKSHELL_NATIVE to a native prankshell to compare with")
-    with Display() as display:
-        DISPLAY = display.name
+    DISPLAY, server = xvfb.start()
+    try:
         unittest.main(verbosity=2)
+    finally:
+        xvfb.stop(server)

@@ -15,7 +15,6 @@ import json
 import os
 import re
 import shutil
-import socket
 import subprocess
 import tempfile
 import time
@@ -24,6 +23,8 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
+
+import xvfb
 
 WAIT_SECONDS = 10
 
@@ -162,7 +163,33 @@ class Engine:
                              and self.rows(), "first prompt")
 
 
-class Browser(Engine):
+class _Selenium(Engine):
+    """What a driver through Selenium gives: Chromium's and WebKit's."""
+
+    def open(self, url):
+        self.driver.get(url)
+        self.wait_for(lambda: self.js("return document.readyState") == "complete", "the page")
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def js_promise(self, script, *args):
+        """Runs script, whose result is a promise, and returns what it gives."""
+        return self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "Promise.resolve((function () {" + script + "}).apply(null,"
+            " [...arguments].slice(0, -1))).then(done)", *args)
+
+    def keys(self, *keys):
+        """Presses each key of Selenium's Keys in turn."""
+        ActionChains(self.driver).send_keys(*keys).perform()
+
+    def ctrl(self, key):
+        ActionChains(self.driver).key_down(Keys.CONTROL).send_keys(key).key_up(Keys.CONTROL) \
+            .perform()
+
+
+class Browser(_Selenium):
     name = "chromium"
 
     def __init__(self, phone=False, extra_args=(), prefs=None):
@@ -195,28 +222,6 @@ class Browser(Engine):
         self.driver.quit()
         self.profile.cleanup()
 
-    def open(self, url):
-        self.driver.get(url)
-        self.wait_for(lambda: self.js("return document.readyState") == "complete", "the page")
-
-    def js(self, script, *args):
-        return self.driver.execute_script(script, *args)
-
-    def js_promise(self, script, *args):
-        """Runs script, whose result is a promise, and returns what it gives."""
-        return self.driver.execute_async_script(
-            "const done = arguments[arguments.length - 1];"
-            "Promise.resolve((function () {" + script + "}).apply(null,"
-            " [...arguments].slice(0, -1))).then(done)", *args)
-
-    def keys(self, *keys):
-        """Presses each key of Selenium's Keys in turn."""
-        ActionChains(self.driver).send_keys(*keys).perform()
-
-    def ctrl(self, key):
-        ActionChains(self.driver).key_down(Keys.CONTROL).send_keys(key).key_up(Keys.CONTROL) \
-            .perform()
-
     def console_messages(self):
         return [entry for entry in self.driver.get_log("browser")]
 
@@ -236,26 +241,19 @@ class Browser(Engine):
 
 
 class _Display:
-    """One Xvfb for the WebKit windows of this process, on a free display."""
+    """One Xvfb for the WebKit windows of this process."""
 
-    number = None
+    name = None
 
     @classmethod
     def get(cls):
-        if cls.number is None:
-            read, write = os.pipe()
-            server = subprocess.Popen(
-                [find("PRANKSHELL_XVFB", "Xvfb"), "-displayfd", str(write), "-screen", "0",
-                 "1024x768x24", "-nolisten", "tcp"], pass_fds=[write],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            os.close(write)
-            with os.fdopen(read) as f:
-                cls.number = f.readline().strip()
-            atexit.register(lambda: (server.terminate(), server.wait()))
-        return ":" + cls.number
+        if cls.name is None:
+            cls.name, server = xvfb.start()
+            atexit.register(xvfb.stop, server)
+        return cls.name
 
 
-class WebKit(Engine):
+class WebKit(_Selenium):
     """WebKitGTK's MiniBrowser in a window of an Xvfb, with no window
     manager. Its driver runs no script before the page's, so there is no
     audio stub and no record of policy breaches inside the page; nor does it
@@ -282,13 +280,6 @@ class WebKit(Engine):
 
     def close(self):
         self.driver.quit()
-
-    open = Browser.open
-    js = Browser.js
-    js_promise = Browser.js_promise
-    ctrl = Browser.ctrl
-
-    keys = Browser.keys
 
 
 class Firefox(Engine):

@@ -175,8 +175,10 @@ void console_clear()
         return;
     // The whole screen of the current mode scrolled blank (int 10h AH=06h,
     // AL=0), then the cursor to the top-left cell of the active page.
-    const uint16_t rows = bios_byte(0x84) ? bios_byte(0x84) : 24;
-    const uint16_t last = static_cast<uint16_t>((rows << 8) | (bios_byte(0x4A) - 1));
+    // The last row's number (EGA and later; 24 before), and the columns.
+    const uint16_t last_row = bios_byte(0x84);
+    const uint16_t last = static_cast<uint16_t>(((last_row ? last_row : 24) << 8)
+                                                | (bios_byte(0x4A) - 1));
     uint16_t ax = 0x0600;
     asm volatile("int $0x10"
                  : "+a"(ax)

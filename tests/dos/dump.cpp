@@ -1,6 +1,5 @@
 // Test helper: writes the text screen's 80 by 25 cells, each a character
-// byte and an attribute byte, from video memory at B800:0000 to SCREEN.BIN,
-// and the cursor's row and column after them.
+// byte and an attribute byte, from video memory at B800:0000 to SCREEN.BIN.
 #include <cstdint>
 
 namespace {
@@ -21,18 +20,13 @@ void from_video(unsigned char* to, std::uint16_t from, std::uint16_t n)
                  : "ax", "memory");
 }
 
-unsigned char cells[80 * 25 * 2 + 2];
+unsigned char cells[80 * 25 * 2];
 
 } // namespace
 
 int main()
 {
-    from_video(cells, 0, 80 * 25 * 2);
-    // int 10h AH=03h: the cursor of page 0, row in DH, column in DL.
-    std::uint16_t dx;
-    asm volatile("int $0x10" : "=d"(dx) : "a"(0x0300), "b"(0) : "cx", "si", "di", "memory");
-    cells[80 * 25 * 2] = static_cast<unsigned char>(dx >> 8);
-    cells[80 * 25 * 2 + 1] = static_cast<unsigned char>(dx);
+    from_video(cells, 0, sizeof cells);
     // Create SCREEN.BIN (AH=3Ch), write it (40h), close it (3Eh).
     static const char name[] = "SCREEN.BIN";
     std::uint16_t ax = 0x3C00;
