@@ -89,13 +89,20 @@ def in_dosbox(keys, before="", run="PRANKSHL.COM", full=False, typed=b""):
                 return subprocess.run(["xdotool", *args], env=env, capture_output=True,
                                       text=True, timeout=WAIT_SECONDS).stdout.strip()
 
+            def said():
+                with open(log.name) as f:
+                    return f.read()[-2000:]
+
             def found():
                 if dosbox.poll() is not None:
-                    with open(log.name) as f:
-                        raise AssertionError("DOSBox ended at start: " + f.read()[-2000:])
+                    raise AssertionError("DOSBox ended at start: " + said())
                 return xdotool("search", "--name", "DOSBox").split("\n")[0]
 
-            window = wait_for(found, "DOSBox's window")
+            try:
+                window = wait_for(found, "DOSBox's window")
+            except AssertionError as e:
+                raise AssertionError(f"{e}; windows: {xdotool('search', '--name', '.')!r};"
+                                     f" DOSBox said: {said()!r}") from None
             # DOSBox names the running program in its title.
             if keys:
                 wait_for(lambda: "PRANKSHL" in xdotool("getwindowname", window), "the program")
