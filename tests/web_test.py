@@ -131,13 +131,16 @@ class FirstKey(Page):
         self.assertEqual(b.js("return [__fullscreen, __audio.state]"), [[True], "running"])
         self.assertEqual(b.rows(), ["", P] + [""] * 23)
 
-    def test_a_refused_full_screen_is_asked_for_again_at_the_next_gesture(self):
+    def test_a_refused_full_screen_and_a_suspended_sound_are_asked_for_again(self):
         b = self.browser
         b.js("__refuseFullscreen = 1")
         b.start()
         self.assertEqual(b.js("return __fullscreen"), [False])
+        # As a browser leaves the sound when it did not count the start as
+        # a gesture, or after the page was in the background.
+        b.js("__audio.state = 'suspended'")
         self.answered("dir\n", 4)
-        self.assertEqual(b.js("return __fullscreen"), [False, True])
+        self.assertEqual(b.js("return [__fullscreen, __audio.state]"), [[False, True], "running"])
 
     def test_the_pointer_is_hidden_while_it_plays_until_the_mouse_moves(self):
         b = self.browser
