@@ -91,11 +91,12 @@ class Downloads(unittest.TestCase):
         self.assertLessEqual(len(program), 8192)
 
     def test_the_readmes_sizes_are_those_of_the_files(self):
-        # In KB of 1,000 bytes, rounded; the page's gzipped size too.
+        # In KB of 1,000 bytes, rounded; the page's gzipped size too. The
+        # source tarball's size, which every commit moves, is not given.
         with open(os.path.join(SOURCE, "README.md")) as f:
             rows = re.findall(r"^\| `([^`]+)` \| [^|]* \| ([^|]+) \|$", f.read(), re.M)
         sizes = {name: said for name, said in rows if said.strip()}
-        self.assertEqual(len(sizes), 7, rows)
+        self.assertEqual(len(sizes), 6, rows)
         for name, said in sizes.items():
             with self.subTest(file=name):
                 with open(self.path(name), "rb") as f:
