@@ -23,6 +23,7 @@ import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dosbox_run  # noqa: E402
 import terminal_test  # noqa: E402
 import xvfb  # noqa: E402
 
@@ -30,15 +31,7 @@ PROGRAM = DUMP = SETATTR = NATIVE = None
 WAIT_SECONDS = 30
 P = "C:\\>"
 
-CONF = """[sdl]
-output=surface
-[cpu]
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[autoexec]
+CONF = dosbox_run.SETTINGS + """[autoexec]
 @echo off
 mount c "{folder}"
 c:

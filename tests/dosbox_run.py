@@ -14,7 +14,9 @@ import sys
 import tempfile
 
 MAX_STATUS = 3
-CONF = """[sdl]
+# DOSBox as the tests run it: a small plain PC with no sound and nothing
+# more than the program needs.
+SETTINGS = """[sdl]
 fullscreen=false
 output=surface
 [dosbox]
@@ -40,7 +42,8 @@ mididevice=none
 xms=false
 ems=false
 umb=false
-[autoexec]
+"""
+CONF = SETTINGS + """[autoexec]
 @echo off
 mount c "{folder}"
 c:

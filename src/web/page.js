@@ -348,7 +348,6 @@ const page = (() => {
         if (handed === done.length)
             done = null;
         if (keyed || performance.now() - sliceStart < SLICE_MS) {
-            keyed = false;
             hand(n);
         } else {
             resume = () => hand(n);
@@ -437,15 +436,16 @@ const page = (() => {
     function fit() {
         // The visual viewport is what is left when an on-screen keyboard is
         // up; the screen fits in it whole.
-        const view = window.visualViewport;
-        const w = view ? view.width : innerWidth;
-        const h = view ? view.height : innerHeight;
+        const view = window.visualViewport
+            || { width: innerWidth, height: innerHeight, offsetLeft: 0, offsetTop: 0 };
+        const w = view.width;
+        const h = view.height;
         const width = Math.min(w, h * 4 / 3);
         const height = width * 3 / 4;
-        crt.style.left = `${(view ? view.offsetLeft : 0) + (w - width) / 2}px`;
+        crt.style.left = `${view.offsetLeft + (w - width) / 2}px`;
         // Centred in a landscape window; at the top of a portrait one, as a
         // phone's, where the keyboard comes up from below.
-        crt.style.top = `${(view ? view.offsetTop : 0) + (w > h ? (h - height) / 2 : 0)}px`;
+        crt.style.top = `${view.offsetTop + (w > h ? (h - height) / 2 : 0)}px`;
         crt.style.transform = `scale(${width / (COLS * 9)}, ${height / (ROWS * 16)})`;
     }
     addEventListener("resize", fit);
