@@ -1,16 +1,15 @@
 """Where the bytes of the DOS program go: each function and object, from
 the linker's map (one section each), with the source file that defines it,
-found by llvm-nm in the objects (which, optimised at link time as one, hold
+found by llvm-nm (the one of the clang that built them) in the objects (which, optimised at link time as one, hold
 no code yet); the texts that the compiler pools; the sum of each section;
 and the whole .COM against its budget of 8 KiB. With --check, exits 1 if it
 is over.
 
-Usage: dos_size.py PRANKSHL.COM MAP OBJECTS-FOLDER [--check]
+Usage: dos_size.py PRANKSHL.COM MAP OBJECTS-FOLDER LLVM-NM [--check]
 """
 import glob
 import os
 import re
-import shutil
 import subprocess
 import sys
 
@@ -25,10 +24,9 @@ def demangled(symbol):
 def main():
     check = "--check" in sys.argv
     args = [a for a in sys.argv[1:] if a != "--check"]
-    program, map_file, folder = args
+    program, map_file, folder, nm = args
     objects = [obj for obj in glob.glob(os.path.join(folder, "**", "*.obj"), recursive=True)
                if os.sep + "prankshell" in obj]
-    nm = shutil.which("llvm-nm") or shutil.which("llvm-nm-14")
     home = {}
     for obj in objects:
         listed = subprocess.run([nm, "--defined-only", "--format=just-symbols", obj],

@@ -3,10 +3,11 @@ for 10 lines, for 2,000,000 lines and for one line of 50 MB.
 
 Instructions are counted by valgrind's callgrind, so the figures are the same
 on every run of the same binary. Memory is the peak resident size reported by
-/usr/bin/time -v, with address-space randomisation off (setarch -R): with it
-on, the figure wanders by some 170 KiB from run to run of the same command.
-With --check, exits 1 if a figure is over its budget; --static holds a
-program linked statically to a budget of its own for start-up.
+/usr/bin/time -v, with address-space randomisation off (setarch -R); even so
+it wanders by some 180 KiB from run to run of the same command. With
+--check, exits 1 if a figure is over its budget, or if a long run's peak is
+1 MiB or more above the short one's; --static holds a program linked
+statically to a budget of its own for start-up.
 
 Usage: measure.py PATH-TO-PRANKSHELL [--check] [--static]
 """
@@ -35,6 +36,9 @@ MIX = ["dir", "cls", "xyz", "", "   ", "mem/c", "whoami", "fuck you", "ver", "di
 # the figures do not depend on the shell they are measured from.
 ENV = {"PATH": "/usr/bin:/bin"}
 VALGRIND = shutil.which("valgrind") or "valgrind"
+
+# How much more the long runs may take at their peak than the short one.
+GROWTH_KIB = 1024
 
 BUDGETS = {
     # A program linked statically skips the dynamic loader: --static.
@@ -129,9 +133,13 @@ def main():
         over = figures[name] > budget
         failed |= over
         print(f"{name}: {figures[name]:.2f} (budget {budget}){'  OVER' if over else ''}")
-    if not ten_kib == long_kib == line_kib:
+    # Runs of the same command differ by a few hundred KiB, even with
+    # randomisation off; holding a line, or anything for each line, would
+    # add megabytes.
+    grown = max(long_kib, line_kib) - ten_kib
+    if grown >= GROWTH_KIB:
         failed = True
-        print("peak memory grows with the length of the session or of a line")
+        print(f"peak memory grows with the length of the session or of a line: by {grown} KiB")
     if allocs != 0:
         failed = True
         print("the heap is used")

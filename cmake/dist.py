@@ -16,9 +16,11 @@ files is refused, unless --uncommitted is given, as the tests do.
 
 Usage: dist.py SOURCE-DIR TREES-DIR OUT-DIR VERSION [--uncommitted]
 """
+import glob
 import gzip
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -73,24 +75,95 @@ def source_tarball(source, path, version):
             z.write(tar)
 
 
-# The packages whose versions the downloads depend on: compilers, linkers,
-# C and C++ libraries, the build tools, and what makes the page.
-TOOLS = ["cmake", "ninja-build", "g++-12", "gcc-12", "binutils", "libc6-dev",
-         "libstdc++-12-dev", "libgcc-12-dev", "g++-12-aarch64-linux-gnu",
-         "binutils-aarch64-linux-gnu", "libc6-dev-arm64-cross", "libstdc++-12-dev-arm64-cross",
-         "g++-mingw-w64-x86-64-posix", "g++-mingw-w64-x86-64-win32", "binutils-mingw-w64-x86-64",
-         "mingw-w64-x86-64-dev", "lib32stdc++-12-dev", "libc6-dev-i386", "emscripten",
-         "clang-14", "lld-14", "llvm-14", "binaryen", "nodejs", "fonts-pc", "python3",
-         "python3-fonttools", "python3-brotli", "dpkg-dev", "git", "gzip"]
+def compiler_settings(tree):
+    """What CMake found of the tree's compiler: its CMAKE_* settings."""
+    found = {}
+    for path in glob.glob(os.path.join(tree, "CMakeFiles", "*", "CMakeCXXCompiler.cmake")):
+        with open(path) as f:
+            found.update(re.findall(r'^set\((CMAKE_\w+) "([^"]*)"\)$', f.read(), re.M))
+    return found
 
 
-def buildinfo(source, version, epoch):
+def cached(tree):
+    with open(os.path.join(tree, "CMakeCache.txt")) as f:
+        return dict(re.findall(r"^(\w+):[A-Z]+=(.*)$", f.read(), re.M))
+
+
+def asked(command):
+    done = subprocess.run(command, capture_output=True, text=True)
+    return done.stdout.strip() if done.returncode == 0 else ""
+
+
+def files_used(tree):
+    """The files that a tree's build read: the compiler, and the programs
+    and libraries its driver runs and links; the archiver, linker and
+    build tools CMake found; every header the objects were made from, as
+    ninja recorded them; for Emscripten, the LLVM, Binaryen and node it is
+    set up with; the page's font, and the Python that cut it down."""
+    settings, cache = compiler_settings(tree), cached(tree)
+    compiler = settings.get("CMAKE_CXX_COMPILER", "")
+    used = [compiler, cache.get("CMAKE_COMMAND", ""), cache.get("CMAKE_MAKE_PROGRAM", ""),
+            cache.get("PRANKSHELL_FONT", "")]
+    python = cache.get("PRANKSHELL_PAGE_PYTHON")
+    if python:
+        used += [python, *asked([python, "-c", "import brotli, fontTools; "
+                                 "print(brotli.__file__); print(fontTools.__file__)"]).split()]
+    used += [settings.get(name, "") or cache.get(name, "")
+             for name in ("CMAKE_AR", "CMAKE_RANLIB", "CMAKE_LINKER", "CMAKE_CXX_COMPILER_AR",
+                          "CMAKE_CXX_COMPILER_RANLIB", "CMAKE_OBJCOPY", "CMAKE_STRIP")]
+    if compiler.endswith("em++"):
+        em_config = os.path.join(os.path.dirname(compiler), "em-config")
+        llvm, binaryen = asked([em_config, "LLVM_ROOT"]), asked([em_config, "BINARYEN_ROOT"])
+        node = re.findall(r"'([^']+)'", asked([em_config, "NODE_JS"]))
+        used += [os.path.join(llvm, "clang"), os.path.join(llvm, "wasm-ld"),
+                 os.path.join(binaryen, "bin", "wasm-opt"), *node[:1]]
+    else:
+        # The driver's own parts, and what it links by default.
+        used += [asked([compiler, f"-print-prog-name={p}"])
+                 for p in ("cc1plus", "as", "ld", "collect2", "ld.lld", "lto-wrapper")]
+        used += [asked([compiler, f"-print-file-name={f}"])
+                 for f in ("libc.a", "libstdc++.a", "libgcc.a", "libgcc_eh.a", "rcrt1.o",
+                           "crtbeginS.o", "crt2.o", "libkernel32.a", "libmsvcrt.a",
+                           "libpthread.a")]
+    deps = subprocess.run(["ninja", "-C", tree, "-t", "deps"], capture_output=True, text=True,
+                          check=True).stdout
+    used += re.findall(r"^    (/\S+)$", deps, re.M)
+    return {os.path.normpath(path) for path in used if os.path.isabs(path)}
+
+
+def owners(paths):
+    """The Debian packages that own paths, each asked as given and as it
+    really is after links; with merged /usr, dpkg may know a file under /bin
+    or /lib by that name only."""
+    names = set()
+    for path in paths:
+        for one in {path, os.path.realpath(path)}:
+            names.add(one)
+            merged = re.match(r"/usr(/(?:s?bin|lib\w*)/.*)", one)
+            if merged:
+                names.add(merged.group(1))
+    listed = subprocess.run(["dpkg-query", "-S", *sorted(names)], capture_output=True,
+                            text=True).stdout
+    found = set()
+    for line in listed.splitlines():
+        if ": " in line and not line.startswith("diversion "):
+            found.update(p.strip() for p in line.split(": ", 1)[0].split(","))
+    return found
+
+
+def buildinfo(source, trees, version, epoch):
     """What the same bytes depend on, as a text: the commit and its time, the
-    machine, and each tool's Debian package and version."""
+    machine, and the Debian package and version of each tool and library
+    that the builds used, with the Python that makes the archives, git for the
+    tarball and dpkg's tools for the package."""
     commit = subprocess.run(["git", "-C", source, "rev-parse", "HEAD"], check=True,
                             capture_output=True, text=True).stdout.strip()
+    used = set()
+    for tree in sorted(glob.glob(os.path.join(trees, "*"))):
+        used |= files_used(tree)
+    used |= {sys.executable, shutil.which("git") or "", shutil.which("dpkg-shlibdeps") or ""}
     listed = subprocess.run(["dpkg-query", "-W", "-f", "${db:Status-Abbrev}${Package}:"
-                             "${Architecture} ${Version}\n", *TOOLS],
+                             "${Architecture} ${Version}\n", *sorted(owners(used))],
                             capture_output=True, text=True).stdout
     packages = sorted(line[3:] for line in listed.splitlines() if line.startswith("ii "))
     machine = subprocess.run(["dpkg", "--print-architecture"], check=True, capture_output=True,
@@ -151,7 +224,7 @@ def main():
               [("prankshell.exe", exe, 0o755), ("README.txt", readme, 0o644)], epoch)
     source_tarball(source, os.path.join(out, f"{name}.tar.gz"), version)
     with open(os.path.join(out, f"{name}.buildinfo"), "w") as f:
-        f.write(buildinfo(source, version, epoch))
+        f.write(buildinfo(source, trees, version, epoch))
 
     sums = []
     for file in sorted(os.listdir(out)):

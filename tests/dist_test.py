@@ -8,9 +8,11 @@ Usage: dist_test.py make SOURCE-DIR TREE VERSION
 The downloads are made in TREE/out; make also unpacks the zip in
 TREE/unzipped, for the Windows program's own tests.
 """
+import glob
 import gzip
 import os
 import re
+import struct
 import subprocess
 import sys
 import tarfile
@@ -62,6 +64,29 @@ def make_dist(tree, source=None, setting=None, umask=None):
     assert "CMake Warning" not in built.stdout + built.stderr, built.stdout + built.stderr
 
 
+def elf_facts(data):
+    """Of a 64-bit little-endian ELF file: its type and machine, the types of
+    its segments and sections, and how many libraries it asks for."""
+    assert data[:6] == b"\x7fELF\x02\x01", data[:6]
+    kind, machine = struct.unpack_from("<HH", data, 16)
+    phoff, shoff = struct.unpack_from("<QQ", data, 32)
+    phentsize, phnum, shentsize, shnum = struct.unpack_from("<HHHH", data, 54)
+    segments, needed = [], 0
+    for i in range(phnum):
+        at = phoff + i * phentsize
+        segment = struct.unpack_from("<I", data, at)[0]
+        segments.append(segment)
+        if segment == 2:  # the dynamic section: its entries, two words each
+            offset, size = struct.unpack_from("<Q", data, at + 8)[0], struct.unpack_from(
+                "<Q", data, at + 32)[0]
+            tags = struct.unpack_from(f"<{size // 8}q", data, offset)[::2]
+            needed = sum(1 for tag in tags if tag == 1)
+    sections = [struct.unpack_from("<I", data, shoff + i * shentsize + 4)[0]
+                for i in range(shnum)]
+    return {"type": kind, "machine": machine, "segments": segments, "sections": sections,
+            "needed": needed}
+
+
 def files(tree):
     out = os.path.join(tree, "out")
     return {name: open(os.path.join(out, name), "rb").read() for name in os.listdir(out)}
@@ -91,8 +116,11 @@ class Downloads(unittest.TestCase):
         self.assertLessEqual(len(program), 8192)
 
     def test_the_readmes_sizes_are_those_of_the_files(self):
-        # In KB of 1,000 bytes, rounded; the page's gzipped size too. The
-        # source tarball's size, which every commit moves, is not given.
+        # In KB of 1,000 bytes, the page's gzipped size too. Each compiler
+        # and library release moves them, so a figure holds if it is within
+        # a tenth of the file's; a figure left from another build, or for
+        # another file, is further off. The source tarball's size, which
+        # every commit moves, is not given.
         with open(os.path.join(SOURCE, "README.md")) as f:
             rows = re.findall(r"^\| `([^`]+)` \| [^|]* \| ([^|]+) \|$", f.read(), re.M)
         sizes = {name: said for name, said in rows if said.strip()}
@@ -101,19 +129,40 @@ class Downloads(unittest.TestCase):
             with self.subTest(file=name):
                 with open(self.path(name), "rb") as f:
                     data = f.read()
-                shown = f"{round(len(data) / 1000)} KB"
+                real = [len(data)]
                 if name.endswith(".html"):
-                    shown += f", {round(len(gzip.compress(data, 9, mtime=0)) / 1000)} KB gzipped"
-                self.assertEqual(said.strip(), shown)
+                    real.append(len(gzip.compress(data, 9, mtime=0)))
+                figures = re.fullmatch(r"(\d+) KB(?:, (\d+) KB gzipped)?", said.strip())
+                self.assertTrue(figures, said)
+                stated = [int(kb) * 1000 for kb in figures.groups() if kb]
+                self.assertEqual(len(stated), len(real), said)
+                for size, figure in zip(real, stated):
+                    self.assertLessEqual(abs(figure - size), size / 10, f"{said}: {real}")
 
-    def test_the_buildinfo_names_the_commit_and_the_tools(self):
+    def test_the_buildinfo_names_the_commit_and_what_really_built_each_download(self):
         with open(self.path(f"{self.name}.buildinfo")) as f:
             info = f.read()
         commit = run("git", "-C", SOURCE, "rev-parse", "HEAD").strip()
         self.assertIn(f"\nCommit: {commit}\n", info)
-        for tool in ("g++-12:amd64 ", "libc6-dev:amd64 ", "g++-12-aarch64-linux-gnu:amd64 ",
-                     "mingw-w64-x86-64-dev:all ", "emscripten:all "):
-            self.assertIn("\n " + tool, info)
+        listed = dict(line.split() for line in
+                      info.split("\nInstalled-Build-Depends:\n")[1].splitlines())
+        # Each as installed here.
+        for package, version in listed.items():
+            self.assertEqual(run("dpkg-query", "-W", "-f", "${Version}", package), version)
+        # The package of each tree's compiler, as CMake found it, whichever
+        # version of it this machine has; and the libraries of each machine.
+        compilers = set()
+        for found in glob.glob(os.path.join(TREE, "trees", "*", "CMakeFiles", "*",
+                                            "CMakeCXXCompiler.cmake")):
+            with open(found) as f:
+                compiler = re.search(r'^set\(CMAKE_CXX_COMPILER "([^"]+)"\)', f.read(), re.M)
+            compilers.add(os.path.realpath(compiler.group(1)))
+        self.assertEqual(len(compilers), 5, compilers)
+        owners = {line.split(": ")[0] for line in run("dpkg-query", "-S", *compilers).splitlines()}
+        names = {package.split(":")[0] for package in listed}
+        for package in owners | {"libc6-dev", "libc6-dev-arm64-cross", "mingw-w64-x86-64-dev",
+                                 "libc6-dev-i386", "emscripten", "fonts-pc"}:
+            self.assertIn(package, names)
 
     def test_files_and_folders_are_readable_by_all(self):
         deb = self.path(f"prankshell_{VERSION}_amd64.deb")
@@ -124,18 +173,18 @@ class Downloads(unittest.TestCase):
             self.assertEqual(os.stat(self.path(name)).st_mode & 0o444, 0o444, name)
 
     def test_linux_programs_are_static_and_stripped_for_their_machines(self):
-        for machine, described, header in (("x86_64", "x86-64", "Advanced Micro Devices X86-64"),
-                                            ("arm64", "ARM aarch64", "AArch64")):
+        for machine, number in (("x86_64", 62), ("arm64", 183)):
             with self.subTest(machine=machine):
                 program = self.path(f"{self.name}-linux-{machine}")
-                said = run("file", "-b", program)
-                self.assertIn(f"ELF 64-bit LSB executable, {described}", said)
-                self.assertIn("statically linked", said)
-                self.assertIn("stripped", said)
-                self.assertNotIn("not stripped", said)
-                self.assertIn(header, run("readelf", "-h", program))
-                self.assertIn("There is no dynamic section in this file.",
-                              run("readelf", "-d", program))
+                with open(program, "rb") as f:
+                    elf = elf_facts(f.read())
+                self.assertEqual(elf["machine"], number)
+                # Position-independent, with no loader to ask for and no
+                # library to load; no symbol table.
+                self.assertEqual(elf["type"], 3)
+                self.assertNotIn(3, elf["segments"])
+                self.assertEqual(elf["needed"], 0)
+                self.assertNotIn(2, elf["sections"])
                 self.assertTrue(os.access(program, os.X_OK))
 
     def test_the_deb_is_the_game_for_amd64(self):
@@ -159,9 +208,14 @@ class Downloads(unittest.TestCase):
         self.assertEqual(readme.count(b"\n"), readme.count(b"\r\n"))
         self.assertEqual(readme.count(b"\r"), readme.count(b"\r\n"))
         self.assertIn(VERSION.encode(), readme)
-        said = run("file", "-b", os.path.join(TREE, "unzipped", "prankshell.exe"))
-        self.assertIn("PE32+ executable (console) x86-64", said)
+        # A PE32+ image for x86-64, for the console subsystem.
         self.assertEqual(exe[:2], b"MZ")
+        pe = struct.unpack_from("<I", exe, 0x3C)[0]
+        self.assertEqual(exe[pe:pe + 4], b"PE\0\0")
+        self.assertEqual(struct.unpack_from("<H", exe, pe + 4)[0], 0x8664)
+        optional = pe + 24
+        self.assertEqual(struct.unpack_from("<H", exe, optional)[0], 0x20B)
+        self.assertEqual(struct.unpack_from("<H", exe, optional + 68)[0], 3)
 
     def test_the_page_and_the_tarball(self):
         with open(self.path(f"{self.name}.html"), encoding="utf-8") as f:

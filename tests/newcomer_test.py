@@ -1,23 +1,34 @@
-"""The README's command that builds and runs the program, pasted as it stands
-into a fresh minimal Debian 12: a root made by debootstrap --variant=minbase
-from this machine's own apt sources, with a copy of the source tree in it.
+"""The README's commands, pasted as they stand into fresh minimal Debians:
+roots made by debootstrap --variant=minbase from the mirrors of this
+machine's own apt sources, each with a copy of the checkout in it.
 
-The root as debootstrap leaves it is kept in TREE, as a tarball, and each run
-starts from it again. Needs root, debootstrap and chroot.
+  run: the command that builds and runs the program, in a Debian 12 and in
+       a Debian 13, fed "dir" and "exit"; the answer and the status checked.
+  test: the command that builds and runs every test, in a Debian 13; it
+       passes only if the whole suite passes there.
 
-Usage: newcomer_test.py SOURCE-DIR TREE
+Each root as debootstrap leaves it is kept in TREE as a tarball, and each run
+starts from it again; the packages apt downloads in a root are kept in TREE
+too, so that a second run downloads only apt's lists. Inside a root made
+here both are skipped: the suite there would make roots of its own. Needs
+root, debootstrap, chroot and unshare.
+
+Usage: newcomer_test.py run|test SOURCE-DIR TREE
 """
 import glob
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import unittest
 
-SOURCE = TREE = None
+WHAT = SOURCE = TREE = None
 SKIPPED = 77
+# Left in each root made here, so that the suite inside knows where it is.
+MARK = "etc/prankshell-newcomer-root"
 
 START = b"\n" + b"Systems Error.....\a\n" * 7 + b"Systems Error.....\n\n" + b" \n"
 P = b"C:\\>"
@@ -25,13 +36,13 @@ DIR = b"Oh my, look at all those dirty image files!\n\n"
 BYE = b"\nSo long, SUCKER!!!\n"
 
 
-def run_command():
-    """The README's first command: the block that ends by running the program."""
+def readme_command(ending):
+    """The README's one code block that ends so."""
     with open(os.path.join(SOURCE, "README.md")) as f:
         blocks = re.findall(r"^```\n(.*?)\n```$", f.read(), re.S | re.M)
-    runs = [b for b in blocks if b.endswith("build/release/prankshell")]
-    assert len(runs) == 1, blocks
-    return runs[0]
+    found = [b for b in blocks if b.endswith(ending)]
+    assert len(found) == 1, blocks
+    return found[0]
 
 
 def apt_stanzas():
@@ -62,73 +73,146 @@ def apt_stanzas():
     return stanzas
 
 
-def pristine_root(tarball):
-    """A minbase bookworm root, made once from the mirror that this machine
-    takes bookworm from, and kept as a tarball."""
+def machine_release():
+    with open("/etc/os-release") as f:
+        found = re.search(r"^VERSION_CODENAME=\"?(\w+)", f.read(), re.M)
+    assert found, "/etc/os-release names no release"
+    return found.group(1)
+
+
+def sources_for(release):
+    """This machine's Debian sources, each suite of its own release (bookworm,
+    bookworm-updates, bookworm-security) turned into release's: the same
+    mirrors, whichever release this machine is."""
+    mine = machine_release()
+    turned = []
+    for uri, suites, components, signed in apt_stanzas():
+        names = [re.sub(rf"^{mine}(?=$|-)", release, s) for s in suites.split()
+                 if re.match(rf"^{mine}(?:$|-)", s)]
+        if names:
+            turned.append((uri.split(), names, components, signed))
+    assert any(release in names for _, names, _, _ in turned), (
+        f"this machine's apt sources have no mirror of Debian {mine}, to take {release} from")
+    return turned
+
+
+def pristine_root(release):
+    """The tarball of a minbase root of release, made once from the mirror
+    that this machine takes its own release from."""
+    tarball = os.path.join(TREE, f"{release}-minbase.tar")
     if os.path.exists(tarball):
-        return
-    mirrors = [uri for uri, suites, _, _ in apt_stanzas() if "bookworm" in suites.split()]
-    assert mirrors, "this machine has no apt source for bookworm"
+        return tarball
+    mirror = next(uris[0] for uris, names, _, _ in sources_for(release) if release in names)
     # debootstrap cannot make a root in a folder with a blank in its path.
     root = tempfile.mkdtemp(prefix="prankshell-debootstrap-")
     try:
-        made = subprocess.run(["debootstrap", "--variant=minbase", "bookworm", root,
-                               mirrors[0].split()[0]], stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, text=True, timeout=1200)
+        made = subprocess.run(["debootstrap", "--variant=minbase", release, root, mirror],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                              timeout=1200)
         assert made.returncode == 0, made.stdout[-3000:]
         subprocess.run(["tar", "--numeric-owner", "-C", root, "-cf", tarball + ".part", "."],
                        check=True)
         os.rename(tarball + ".part", tarball)
     finally:
         shutil.rmtree(root)
+    return tarball
+
+
+def fresh_root(release):
+    """A root of release unpacked afresh, with this machine's mirrors for
+    it, a name server, the mark, and a copy of the checkout in
+    /root/prankshell, git's folder too but no build folder."""
+    tarball = pristine_root(release)
+    root = os.path.join(TREE, release)
+    if os.path.exists(root):
+        shutil.rmtree(root)
+    os.makedirs(root)
+    subprocess.run(["tar", "--numeric-owner", "-C", root, "-xpf", tarball], check=True)
+    with open(os.path.join(root, "etc/apt/sources.list"), "w") as f:
+        for uris, names, components, signed in sources_for(release):
+            if not signed or os.path.exists(root + signed):
+                options = f"[signed-by={signed}] " if signed else ""
+                for uri in uris:
+                    f.write(f"deb {options}{uri} {' '.join(names)} {components}\n")
+    shutil.copyfile("/etc/resolv.conf", os.path.join(root, "etc/resolv.conf"))
+    open(os.path.join(root, MARK), "w").close()
+    build = os.path.realpath(os.path.join(SOURCE, "build"))
+    tree = os.path.realpath(TREE)
+    shutil.copytree(SOURCE, os.path.join(root, "root", "prankshell"), symlinks=True,
+                    ignore=lambda folder, names: [
+                        n for n in names
+                        if os.path.realpath(os.path.join(folder, n)) in (build, tree)])
+    return root
+
+
+def in_root(root, release, command, log, timeout, stdin=None):
+    """command, by bash, in the checkout in root, with a newcomer's
+    environment and the machine's /dev, a /proc and /sys. Inside namespaces
+    of its own: every process it leaves is ended with it, and its mounts go
+    with them. apt's downloads go to TREE/RELEASE-archives."""
+    archives = os.path.join(TREE, f"{release}-archives")
+    os.makedirs(archives, exist_ok=True)
+    inside = ('set -e; r="$1"; mount --rbind /dev "$r/dev"; mount -t proc proc "$r/proc"; '
+              'mount --rbind /sys "$r/sys"; mount --bind "$2" "$r/var/cache/apt/archives"; '
+              'shift 2; exec chroot "$r" "$@"')
+    with open(log, "wb") as out:
+        job = subprocess.Popen(
+            ["unshare", "--pid", "--fork", "--kill-child", "--mount", "--propagation", "private",
+             "sh", "-c", inside, "sh", root, archives,
+             "/usr/bin/env", "-i", "HOME=/root", "TERM=dumb",
+             "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
+             "/bin/bash", "-c", 'cd "$HOME/prankshell" && ' + command],
+            stdin=subprocess.PIPE if stdin is not None else subprocess.DEVNULL,
+            stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            job.communicate(stdin, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(job.pid, signal.SIGKILL)
+            job.wait()
+            raise
+    with open(log, "rb") as f:
+        return job.returncode, f.read()
 
 
 class Newcomer(unittest.TestCase):
-    def test_the_readmes_run_command_in_a_fresh_debian(self):
-        tarball = os.path.join(TREE, "bookworm-minbase.tar")
-        pristine_root(tarball)
-        root = os.path.join(TREE, "root")
-        if os.path.exists(root):
-            shutil.rmtree(root)
-        os.makedirs(root)
-        subprocess.run(["tar", "--numeric-owner", "-C", root, "-xpf", tarball], check=True)
-        # The same sources as this machine, where the new root has their keys;
-        # a name server to reach them.
-        with open(os.path.join(root, "etc/apt/sources.list"), "w") as f:
-            for uri, suites, components, signed in apt_stanzas():
-                if not signed or os.path.exists(root + signed):
-                    for suite in suites.split():
-                        for one in uri.split():
-                            options = f"[signed-by={signed}] " if signed else ""
-                            f.write(f"deb {options}{one} {suite} {components}\n")
-        shutil.copyfile("/etc/resolv.conf", os.path.join(root, "etc/resolv.conf"))
+    def test_the_readmes_run_command_in_a_fresh_debian_12_and_13(self):
+        for release in ("bookworm", "trixie"):
+            with self.subTest(release=release):
+                root = fresh_root(release)
+                status, said = in_root(root, release, readme_command("build/release/prankshell"),
+                                       os.path.join(TREE, f"{release}-run.log"), 1800,
+                                       stdin=b"dir\nexit\n")
+                tail = said[-3000:].decode(errors="replace")
+                self.assertEqual(status, 0, tail)
+                self.assertTrue(said.endswith(START + P + DIR + P + BYE), tail)
+                shutil.rmtree(root)
 
-        home = os.path.join(root, "root", "prankshell")
-        build = os.path.realpath(os.path.join(SOURCE, "build"))
-        tree = os.path.realpath(TREE)
-        shutil.copytree(SOURCE, home, ignore=lambda folder, names: [
-            n for n in names
-            if n == ".git" or os.path.realpath(os.path.join(folder, n)) in (build, tree)])
-
-        done = subprocess.run(
-            ["chroot", root, "/usr/bin/env", "-i", "HOME=/root", "TERM=dumb",
-             "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
-             "/bin/bash", "-c", 'cd "$HOME/prankshell" && ' + run_command()],
-            input=b"dir\nexit\n", stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=1800)
-        said = done.stdout[-2000:].decode(errors="replace") + done.stderr[-2000:].decode(
-            errors="replace")
-        self.assertEqual(done.returncode, 0, said)
-        self.assertTrue(done.stdout.endswith(START + P + DIR + P + BYE), said)
+    def test_the_readmes_test_command_in_a_fresh_debian_13(self):
+        root = fresh_root("trixie")
+        log = os.path.join(TREE, "trixie-tests.log")
+        status, said = in_root(root, "trixie", readme_command("cmake --workflow --preset test"),
+                               log, 4200)
+        tail = said[-6000:].decode(errors="replace")
+        self.assertEqual(status, 0, f"the whole log is {log}\n{tail}")
+        self.assertRegex(said.decode(errors="replace"), r"\n100% tests passed, 0 tests failed",
+                         tail)
         shutil.rmtree(root)
 
 
 if __name__ == "__main__":
+    WHAT = sys.argv.pop(1)
     SOURCE, TREE = map(os.path.abspath, sys.argv[1:3])
     del sys.argv[1:3]
-    missing = [p for p in ("debootstrap", "chroot") if not shutil.which(p)]
+    missing = [p for p in ("debootstrap", "chroot", "unshare") if not shutil.which(p)]
+    if os.path.exists("/" + MARK):
+        print(f"newcomer: not run: this machine is a root made by this test (/{MARK}), "
+              "whose suite would make roots of its own")
+        sys.exit(SKIPPED)
     if os.geteuid() != 0 or missing:
-        print("newcomer: not run: it needs root, and debootstrap and chroot on PATH"
+        print("newcomer: not run: it needs root, and debootstrap, chroot and unshare on PATH"
               + (f" (missing: {', '.join(missing)})" if missing else ""))
         sys.exit(SKIPPED)
     os.makedirs(TREE, exist_ok=True)
-    unittest.main(verbosity=2)
+    tests = {"run": "Newcomer.test_the_readmes_run_command_in_a_fresh_debian_12_and_13",
+             "test": "Newcomer.test_the_readmes_test_command_in_a_fresh_debian_13"}[WHAT]
+    unittest.main(defaultTest=tests, verbosity=2)

@@ -11,6 +11,7 @@ PRANKSHELL_MINIBROWSER and PRANKSHELL_FIREFOX.
 """
 import atexit
 import glob
+import inspect
 import json
 import os
 import re
@@ -275,8 +276,14 @@ class WebKit(_Selenium):
         # is tried with full screen refused, which it must bear anyway.
         options.add_argument("--enable-fullscreen=false")
         os.environ["DISPLAY"] = _Display.get()
-        self.driver = WebDriver(executable_path=find("PRANKSHELL_WEBKITWEBDRIVER",
-                                                     "WebKitWebDriver"), options=options)
+        driver = find("PRANKSHELL_WEBKITWEBDRIVER", "WebKitWebDriver")
+        # Selenium 4.10 and later take the driver as a Service; the older
+        # WebKitGTK driver takes its path, and has no service argument.
+        if "service" in inspect.signature(WebDriver).parameters:
+            from selenium.webdriver.webkitgtk.service import Service as WebKitService
+            self.driver = WebDriver(options=options, service=WebKitService(executable_path=driver))
+        else:
+            self.driver = WebDriver(executable_path=driver, options=options)
 
     def close(self):
         self.driver.quit()
