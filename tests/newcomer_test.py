@@ -128,12 +128,16 @@ def fresh_root(release):
         shutil.rmtree(root)
     os.makedirs(root)
     subprocess.run(["tar", "--numeric-owner", "-C", root, "-xpf", tarball], check=True)
+    # The root's own folder as a root folder is, not as mkdtemp made it:
+    # apt's downloads run as a user of their own.
+    os.chmod(root, 0o755)
     with open(os.path.join(root, "etc/apt/sources.list"), "w") as f:
         for uris, names, components, signed in sources_for(release):
             if not signed or os.path.exists(root + signed):
                 options = f"[signed-by={signed}] " if signed else ""
                 for uri in uris:
-                    f.write(f"deb {options}{uri} {' '.join(names)} {components}\n")
+                    for name in names:
+                        f.write(f"deb {options}{uri} {name} {components}\n")
     shutil.copyfile("/etc/resolv.conf", os.path.join(root, "etc/resolv.conf"))
     open(os.path.join(root, MARK), "w").close()
     build = os.path.realpath(os.path.join(SOURCE, "build"))

@@ -95,6 +95,20 @@ struct Child {
     }
 };
 
+// The line the program reports a failure with: its form, and the system's
+// own text for err, in the system's language, less its full stop and line
+// end.
+std::string report(const char* what, DWORD err)
+{
+    char text[512];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             err, 0, text, sizeof text, nullptr);
+    std::string reason(text, n);
+    reason.erase(reason.find_last_not_of(".\r\n ") + 1);
+    EXPECT_FALSE(reason.empty()) << "no text for error " << err;
+    return std::string("prankshell: ") + what + " error: " + reason + "\r\n";
+}
+
 void put(HANDLE to, const std::string& text)
 {
     DWORD n;
@@ -141,7 +155,7 @@ TEST(WindowsPipes, AReaderGoingAwayEndsTheProgramWithAnError)
     ASSERT_TRUE(ReadFile(out.read, first, sizeof first, &n, nullptr));
     Pipe::close(out.read);
     EXPECT_EQ(child.status(), 1u);
-    EXPECT_EQ(read_to_end(err.read), "prankshell: write error: Pipe closed\r\n");
+    EXPECT_EQ(read_to_end(err.read), report("write", ERROR_NO_DATA));
 }
 
 } // namespace

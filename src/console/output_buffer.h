@@ -10,6 +10,9 @@
 
 class OutputBuffer {
 public:
+    // The most that one drain is handed.
+    static constexpr std::size_t capacity = 4096;
+
     // Writes all size bytes, waiting if need be; or reports why it cannot
     // and returns false.
     using Drain = bool (*)(const char* bytes, std::size_t size);
@@ -38,7 +41,7 @@ private:
 
     // A page, aligned, so that a session of any length touches the same
     // pages.
-    alignas(4096) char buf_[4096] = {};
+    alignas(4096) char buf_[capacity] = {};
     std::size_t len_ = 0;
     bool failed_ = false;
 };

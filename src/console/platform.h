@@ -21,7 +21,7 @@ bool is_screen();
 std::size_t read_input(unsigned char* block, std::size_t size);
 
 // Writes all size bytes to standard output, waiting if need be; or reports
-// why it cannot and returns false.
+// why it cannot and returns false. size is at most OutputBuffer::capacity.
 bool write_output(const char* bytes, std::size_t size);
 
 // The system's text for err, at most room bytes and no line end; returns

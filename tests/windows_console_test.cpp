@@ -1,0 +1,153 @@
+// prankshell.exe in a console as a double-click opens one: a buffer taller
+// than its window, with old lines in the scrollback. Run in a console
+// window of its own (tests/windows_console_test.py). Usage:
+// windows_console_test PATH-TO-PRANKSHELL.EXE [GoogleTest's options]
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "console_win32.h"
+
+namespace {
+
+std::string program;
+
+constexpr SHORT width = 80, height = 300;
+// After cmd's COLOR 1E: yellow on blue, over the whole buffer.
+constexpr WORD colours = 0x1E;
+
+struct Buffer {
+    HANDLE handle;
+
+    Buffer()
+    {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        handle = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                           CONSOLE_TEXTMODE_BUFFER, nullptr);
+        EXPECT_NE(handle, INVALID_HANDLE_VALUE) << GetLastError();
+        EXPECT_TRUE(SetConsoleScreenBufferSize(handle, COORD{width, height})) << GetLastError();
+        // Scrolled well down, as after some hundred lines.
+        const SMALL_RECT window{0, 250, width - 1, 274};
+        EXPECT_TRUE(SetConsoleWindowInfo(handle, TRUE, &window)) << GetLastError();
+    }
+    ~Buffer() { CloseHandle(handle); }
+
+    std::vector<std::string> rows()
+    {
+        std::string cells(std::size_t{width} * height, '?');
+        DWORD n;
+        EXPECT_TRUE(ReadConsoleOutputCharacterA(handle, &cells[0], width * height, COORD{0, 0}, &n));
+        std::vector<std::string> rows;
+        for (SHORT y = 0; y < height; ++y) {
+            std::string row = cells.substr(std::size_t{width} * y, width);
+            row.erase(row.find_last_not_of(' ') + 1);
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    std::vector<WORD> attributes()
+    {
+        std::vector<WORD> cells(std::size_t{width} * height);
+        DWORD n;
+        EXPECT_TRUE(ReadConsoleOutputAttribute(handle, cells.data(), width * height, COORD{0, 0}, &n));
+        return cells;
+    }
+};
+
+// The program on buffer, typed lines from a pipe; its status.
+DWORD run(HANDLE buffer, const std::string& typed)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE read, write;
+    EXPECT_TRUE(CreatePipe(&read, &write, &inherit, 0));
+    SetHandleInformation(write, HANDLE_FLAG_INHERIT, 0);
+    DWORD n;
+    EXPECT_TRUE(WriteFile(write, typed.data(), static_cast<DWORD>(typed.size()), &n, nullptr));
+    CloseHandle(write);
+    STARTUPINFOA how{};
+    how.cb = sizeof how;
+    how.dwFlags = STARTF_USESTDHANDLES;
+    how.hStdInput = read;
+    how.hStdOutput = buffer;
+    how.hStdError = buffer;
+    std::string command = "\"" + program + "\"";
+    PROCESS_INFORMATION process{};
+    EXPECT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                               &how, &process))
+        << "cannot start " << program << ": error " << GetLastError();
+    CloseHandle(read);
+    DWORD status = 99;
+    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "still running after 10 s";
+        TerminateProcess(process.hProcess, 99);
+    }
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return status;
+}
+
+TEST(WindowsConsole, AClearBlanksTheWholeBufferInTheStartColoursAndHomesTheCursor)
+{
+    Buffer buffer;
+    // Old lines on every row, the scrollback too, and the cursor among them.
+    DWORD n;
+    const std::string old(width, '#');
+    for (SHORT y = 0; y < height; ++y)
+        WriteConsoleOutputCharacterA(buffer.handle, old.data(), width, COORD{0, y}, &n);
+    FillConsoleOutputAttribute(buffer.handle, colours, width * height, COORD{0, 0}, &n);
+    SetConsoleTextAttribute(buffer.handle, colours);
+    SetConsoleCursorPosition(buffer.handle, COORD{0, 260});
+
+    EXPECT_EQ(run(buffer.handle, "dir\ncls\nexit\n"), 0u);
+
+    // What follows the second clear, from the top row on; nothing else.
+    std::vector<std::string> expected(height);
+    expected[0] = "Better?";
+    expected[2] = "C:\\>";
+    expected[3] = "So long, SUCKER!!!";
+    EXPECT_EQ(buffer.rows(), expected);
+    const std::vector<WORD> attributes = buffer.attributes();
+    EXPECT_EQ(std::vector<WORD>(attributes.size(), colours), attributes);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(buffer.handle, &info));
+    EXPECT_EQ(info.dwCursorPosition.X, 0);
+    EXPECT_EQ(info.dwCursorPosition.Y, 4);
+}
+
+TEST(WindowsConsole, AConsoleIsToldFromAPipeAndAFile)
+{
+    Buffer buffer;
+    HANDLE keyboard = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+    HANDLE read, write;
+    ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 0));
+    char name[MAX_PATH];
+    ASSERT_TRUE(GetTempFileNameA(".", "pks", 0, name));
+    HANDLE file = CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    EXPECT_TRUE(win32::is_console(buffer.handle));
+    EXPECT_TRUE(win32::is_console(keyboard));
+    EXPECT_FALSE(win32::is_console(read));
+    EXPECT_FALSE(win32::is_console(write));
+    EXPECT_FALSE(win32::is_console(file));
+    for (HANDLE h : {keyboard, read, write, file})
+        CloseHandle(h);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: windows_console_test PATH-TO-PRANKSHELL.EXE\n");
+        return 2;
+    }
+    program = argv[1];
+    return RUN_ALL_TESTS();
+}
