@@ -3,12 +3,14 @@ goes to a file that the program reads through DOS's redirection, its output
 comes back from another, and its exit status from IF ERRORLEVEL. DOSBox runs
 headless, with no sound, in a folder of its own mounted as C:, with a
 configuration written here. What the program writes to standard error goes
-to DOSBox's screen, not here.
+to DOSBox's screen, not here. DOSBox runs in a process group of its own,
+which is ended, and its folder removed, however this script ends.
 
 Usage: dosbox_run.py PROGRAM.COM < INPUT > OUTPUT
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -64,9 +66,32 @@ exit
 """
 
 
-def run_in_dosbox(program, typed):
+# Started before DOSBox, on a pipe from this process: it is told DOSBox's
+# id, then "done" once DOSBox has ended here. If this process goes first,
+# however it goes (a caller's timeout kills it), the pipe's end tells the
+# keeper, which ends DOSBox's group and removes the folder; it removes the
+# folder in any case.
+KEEPER = """
+import os, shutil, signal, sys
+said = sys.stdin.read().split()
+if said and said[-1] != "done":
+    try:
+        os.killpg(int(said[0]), signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+shutil.rmtree(sys.argv[1], ignore_errors=True)
+"""
+
+
+def run_in_dosbox(program, typed, seconds=120):
     """(output, status) of program run on the bytes typed."""
-    with tempfile.TemporaryDirectory() as folder:
+    folder = tempfile.mkdtemp(prefix="prankshell-dosbox-")
+    read, write = os.pipe()
+    subprocess.Popen([sys.executable, "-c", KEEPER, folder], stdin=read,
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                     start_new_session=True)
+    os.close(read)
+    with os.fdopen(write, "w") as keeper:
         name = os.path.basename(program).upper()
         shutil.copyfile(program, os.path.join(folder, name))
         with open(os.path.join(folder, "IN.TXT"), "wb") as f:
@@ -81,9 +106,20 @@ def run_in_dosbox(program, typed):
                 labels="\n".join(f":s{n}\necho {n} > ST.TXT\ngoto end" for n in statuses)))
         env = {**os.environ, "SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy",
                "HOME": folder}
-        subprocess.run(["dosbox", "-conf", conf, "-noconsole", "-exit"], env=env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=120, check=True)
+        dosbox = subprocess.Popen(["dosbox", "-conf", conf, "-noconsole", "-exit"], env=env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, start_new_session=True)
+        keeper.write(f"{dosbox.pid}\n")
+        keeper.flush()
+        try:
+            dosbox.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            os.killpg(dosbox.pid, signal.SIGKILL)
+            dosbox.wait()
+            raise
+        keeper.write("done\n")
+        if dosbox.returncode != 0:
+            raise subprocess.CalledProcessError(dosbox.returncode, "dosbox")
         with open(os.path.join(folder, "OUT.TXT"), "rb") as f:
             out = f.read()
         with open(os.path.join(folder, "ST.TXT")) as f:

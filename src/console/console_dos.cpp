@@ -21,17 +21,24 @@ constexpr uint16_t STDERR = 2;
 // What DOS says, in a short count, when a disk is full.
 constexpr platform::Error DISK_FULL = 39;
 
+// DOS and the BIOS keep the 16-bit registers they do not answer in, but
+// say nothing of the upper halves of the 32-bit ones, which a resident
+// program may change too; some BIOSes change BP as well. So every register
+// an int 21h or int 10h is given is an output too, and the rest but EBP are
+// named as changed: the compiler keeps nothing in any of them across the
+// call. EBP, which the compiler may need for itself, is saved around it.
+
 // int 21h AH=3Fh or 40h, read or write: the count done, or the error code
-// with carry set. Only AX changes; DOS keeps the rest.
+// with carry set.
 bool dos_transfer(uint8_t function, uint16_t handle, void* bytes, uint16_t count,
                   uint16_t& result)
 {
     uint16_t ax = static_cast<uint16_t>(function << 8);
     bool failed;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(failed)
-                 : "b"(handle), "c"(count), "d"(bytes)
-                 : "memory");
+    asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
+                 : "+a"(ax), "=@ccc"(failed), "+b"(handle), "+c"(count), "+d"(bytes)
+                 :
+                 : "esi", "edi", "memory");
     result = ax;
     return !failed;
 }
@@ -56,11 +63,14 @@ bool colours_found;
 
 void find_colours()
 {
-    // int 10h AH=08h: the character and attribute at the cursor of page BH.
-    // Some BIOSes do not keep BP, SI and DI across int 10h.
+    // int 10h AH=08h: the character and attribute at the cursor of page BH,
+    // the active one.
     uint16_t ax = 0x0800;
-    const uint16_t page = static_cast<uint16_t>(bios_byte(0x62) << 8);
-    asm volatile("int $0x10" : "+a"(ax) : "b"(page) : "cx", "dx", "si", "di", "memory");
+    uint16_t page = static_cast<uint16_t>(bios_byte(0x62) << 8);
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 : "+a"(ax), "+b"(page)
+                 :
+                 : "ecx", "edx", "esi", "edi", "memory");
     blank_colours = static_cast<uint8_t>((ax >> 8) & 0x7F);
     colours_found = true;
 }
@@ -85,8 +95,12 @@ bool is_screen()
     // console's output.
     uint16_t ax = 0x4400;
     uint16_t dx;
+    uint16_t handle = STDOUT;
     bool failed;
-    asm volatile("int $0x21" : "+a"(ax), "=d"(dx), "=@ccc"(failed) : "b"(STDOUT) : "memory");
+    asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
+                 : "+a"(ax), "=d"(dx), "=@ccc"(failed), "+b"(handle)
+                 :
+                 : "ecx", "esi", "edi", "memory");
     return !failed && (dx & 0x82) == 0x82;
 }
 
@@ -180,13 +194,18 @@ void console_clear()
     const uint16_t last = static_cast<uint16_t>(((last_row ? last_row : 24) << 8)
                                                 | (bios_byte(0x4A) - 1));
     uint16_t ax = 0x0600;
-    asm volatile("int $0x10"
-                 : "+a"(ax)
-                 : "b"(static_cast<uint16_t>(blank_colours << 8)), "c"(0), "d"(last)
-                 : "si", "di", "memory");
+    uint16_t bx = static_cast<uint16_t>(blank_colours << 8);
+    uint16_t cx = 0;
+    uint16_t dx = last;
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+                 :
+                 : "esi", "edi", "memory");
     ax = 0x0200;
-    asm volatile("int $0x10"
-                 : "+a"(ax)
-                 : "b"(static_cast<uint16_t>(bios_byte(0x62) << 8)), "d"(0)
-                 : "cx", "si", "di", "memory");
+    bx = static_cast<uint16_t>(bios_byte(0x62) << 8);
+    dx = 0;
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 : "+a"(ax), "+b"(bx), "+d"(dx)
+                 :
+                 : "ecx", "esi", "edi", "memory");
 }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "buffer_alignment.h"
+
 class LineReader {
 public:
     // Stores up to size bytes of input in block and returns how many, waiting
@@ -20,9 +22,8 @@ public:
     bool ended() const { return ended_; }
 
 private:
-    // A page, aligned, so that a session of any length touches the same
-    // pages: memory stays what it is at start-up.
-    alignas(4096) unsigned char block_[4096] = {};
+    // A page, in one page of memory where there are pages.
+    alignas(PRANKSHELL_BUFFER_ALIGNMENT) unsigned char block_[4096] = {};
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
     bool ended_ = false;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "buffer_alignment.h"
+
 class OutputBuffer {
 public:
     // The most that one drain is handed.
@@ -39,9 +41,8 @@ private:
     // common case needs no registers saved.
     void put_in_pieces(std::string_view text, Drain drain);
 
-    // A page, aligned, so that a session of any length touches the same
-    // pages.
-    alignas(4096) char buf_[capacity] = {};
+    // A page, in one page of memory where there are pages.
+    alignas(PRANKSHELL_BUFFER_ALIGNMENT) char buf_[capacity] = {};
     std::size_t len_ = 0;
     bool failed_ = false;
 };

@@ -10,7 +10,8 @@ std::string_view command_key(const char* buffer, char* short_string)
     // measured to the end.
     std::size_t len = 0;
     for (; len < KEY_LIMIT && buffer[len] != '\0'; ++len) {
-        // ASCII letters only: bytes above 127 belong to no known code page.
+        // ASCII letters only: which bytes above 127 are letters depends on
+        // a code page that the program does not know.
         const char c = buffer[len];
         short_string[len] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
     }
