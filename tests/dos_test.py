@@ -1,4 +1,5 @@
-"""The DOS program in DOSBox, at its keyboard and on a full disk.
+"""The DOS program in DOSBox, at its keyboard, run by a parent of the
+tests' own, and on a full disk.
 
 At the keyboard: keys typed with xdotool into DOSBox's window on an Xvfb of
 the test's own, and the 80 by 25 screen read back from video memory by
@@ -10,7 +11,7 @@ On a full disk: output redirected to a file of a drive that is a folder
 here, where the file is a link to /dev/full, so that DOS's writes come back
 short.
 
-Usage: dos_test.py PRANKSHL.COM DUMP.COM SETATTR.COM
+Usage: dos_test.py PRANKSHL.COM DUMP.COM SETATTR.COM PARENT.COM
 The native program is named by the setting PRANKSHELL_NATIVE.
 """
 import os
@@ -27,7 +28,7 @@ import dosbox_run  # noqa: E402
 import terminal_test  # noqa: E402
 import xvfb  # noqa: E402
 
-PROGRAM = DUMP = SETATTR = NATIVE = None
+PROGRAM = DUMP = SETATTR = PARENT = NATIVE = None
 WAIT_SECONDS = 30
 P = "C:\\>"
 
@@ -176,6 +177,79 @@ class Keyboard(unittest.TestCase):
         self.assertEqual({a for _, attributes in rows for a in attributes}, {0x1E})
 
 
+def native_output(typed):
+    """What the native program writes for typed, with DOS's line ends."""
+    done = subprocess.run([NATIVE], input=typed, capture_output=True, timeout=WAIT_SECONDS)
+    return done.stdout.replace(b"\n", b"\r\n")
+
+
+class Parent(unittest.TestCase):
+    """The program run by PARENT.COM, as a DOS parent can run it: in a block
+    of memory too small or just large enough, with the registers' upper
+    halves left set, in free memory left full of bytes, under hooks that
+    change what DOS and the BIOS may change, on handles it cannot use, with
+    output to NUL or a file, on a screen of 50 rows and on page 1. DOSBox
+    itself hides most of this: it gives SP = FFFEh whatever the block's
+    size, and fresh memory is all zeros."""
+
+    def test_each_way_a_parent_can_start_it(self):
+        typed = b"dir\r\ncls\r\nexit\r\n"
+        said = native_output(typed.replace(b"\r", b""))
+        banner = native_output(b"").split(P.encode())[0]
+        write_fails = b"prankshell: write error: Access denied\r\n"
+        read_fails = b"prankshell: read error: Access denied\r\n"
+        no_memory = b"prankshell: start error: Insufficient memory\r\n"
+        rows = ["Better?", "", P, "So long, SUCKER!!!"]
+        # scenario: (status, OUT.TXT, ERR.TXT, screen rows or None)
+        cases = {
+            "small": (1, b"", no_memory, None),
+            "enough": (0, said, b"", None),
+            "esp": (0, said, b"", None),
+            "fill": (0, said, b"", None),
+            "readonly": (1, b"", write_fails, None),
+            "writeonly": (1, banner + P.encode() + b"\r\nSo long, SUCKER!!!\r\n", read_fails, None),
+            "nul": (0, None, b"", None),
+            "hooks": (0, None, b"", 25),
+            "tall": (0, None, b"", 50),
+            "page1": (0, None, b"", 25),
+        }
+        with open(PROGRAM, "rb") as f:
+            program = f.read()
+        with open(PARENT, "rb") as f:
+            parent = f.read()
+        for name, (status, out, err, height) in cases.items():
+            with self.subTest(scenario=name):
+                found = dosbox_run.run_batch(
+                    {"PRANKSHL.COM": program, "PARENT.COM": parent, "IN.TXT": typed},
+                    f"@echo off\nPARENT.COM {name}\nexit\n", WAIT_SECONDS)
+                result = dict(line.split(" ", 1) for line in
+                              found["RESULT.TXT"].decode().splitlines())
+                self.assertEqual(result["status"], str(status), found.get("ERR.TXT"))
+                self.assertEqual(result["chain"], "ok")
+                self.assertEqual(found["ERR.TXT"], err)
+                if out is not None:
+                    self.assertEqual(found["OUT.TXT"], out)
+                if "canary" in result:
+                    # Nothing past the block but the few bytes that DOSBox
+                    # itself pushes at the SP it gives, FFFEh, before the
+                    # program's first instruction moves it.
+                    count, spread = map(int, result["canary"].split())
+                    self.assertLessEqual(spread, 16, result["canary"])
+                if height is None:
+                    self.assertEqual(result["screen"], "same")
+                    continue
+                self.assertEqual(result["cursor"], f"{len(rows)} 0")
+                cells = found["SCREEN.BIN"]
+                if name == "page1":
+                    # Page 0 as it was; page 1, the active one, cleared.
+                    self.assertEqual(cells[:4000], b"p\x07" * 2000)
+                    cells = cells[4096:]
+                cells = cells[:160 * height]
+                self.assertEqual([cells[r * 160:(r + 1) * 160:2].decode("cp437").rstrip()
+                                  for r in range(height)], rows + [""] * (height - len(rows)))
+                self.assertEqual(set(cells[1::2]), {0x1E})
+
+
 class DiskFull(unittest.TestCase):
     def test_a_short_write_fails_with_a_reason_and_status_1(self):
         # More than DOSBox keeps in its own buffer, which it would write
@@ -188,8 +262,8 @@ class DiskFull(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM, DUMP, SETATTR = map(os.path.abspath, sys.argv[1:4])
-    del sys.argv[1:4]
+    PROGRAM, DUMP, SETATTR, PARENT = map(os.path.abspath, sys.argv[1:5])
+    del sys.argv[1:5]
     NATIVE = os.environ.get("PRANKSHELL_NATIVE")
     if not NATIVE:
         sys.exit("dos_keyboard_test: set PRANKSHELL_NATIVE to a native prankshell to compare with")

@@ -81,29 +81,29 @@ if said and said[-1] != "done":
         pass
 shutil.rmtree(sys.argv[1], ignore_errors=True)
 """
+# The keepers started here, reaped once they have done.
+KEEPERS = []
 
 
-def run_in_dosbox(program, typed, seconds=120):
-    """(output, status) of program run on the bytes typed."""
+def run_batch(files, batch, seconds=120):
+    """Runs the lines of batch as RUN.BAT in DOSBox, in a folder holding
+    files ({name: bytes}), and returns every file of the folder after it."""
     folder = tempfile.mkdtemp(prefix="prankshell-dosbox-")
     read, write = os.pipe()
-    subprocess.Popen([sys.executable, "-c", KEEPER, folder], stdin=read,
-                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                     start_new_session=True)
+    KEEPERS[:] = [k for k in KEEPERS if k.poll() is None]
+    KEEPERS.append(subprocess.Popen([sys.executable, "-c", KEEPER, folder], stdin=read,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    start_new_session=True))
     os.close(read)
     with os.fdopen(write, "w") as keeper:
-        name = os.path.basename(program).upper()
-        shutil.copyfile(program, os.path.join(folder, name))
-        with open(os.path.join(folder, "IN.TXT"), "wb") as f:
-            f.write(typed)
+        for name, data in files.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
         conf = os.path.join(folder, "dosbox.conf")
         with open(conf, "w") as f:
             f.write(CONF.format(folder=folder))
-        statuses = range(MAX_STATUS, 0, -1)
         with open(os.path.join(folder, "RUN.BAT"), "w", newline="\r\n") as f:
-            f.write(RUN.format(
-                name=name, tests="\n".join(f"if errorlevel {n} goto s{n}" for n in statuses),
-                labels="\n".join(f":s{n}\necho {n} > ST.TXT\ngoto end" for n in statuses)))
+            f.write(batch)
         env = {**os.environ, "SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy",
                "HOME": folder}
         dosbox = subprocess.Popen(["dosbox", "-conf", conf, "-noconsole", "-exit"], env=env,
@@ -120,10 +120,23 @@ def run_in_dosbox(program, typed, seconds=120):
         keeper.write("done\n")
         if dosbox.returncode != 0:
             raise subprocess.CalledProcessError(dosbox.returncode, "dosbox")
-        with open(os.path.join(folder, "OUT.TXT"), "rb") as f:
-            out = f.read()
-        with open(os.path.join(folder, "ST.TXT")) as f:
-            return out, int(f.read())
+        found = {}
+        for name in os.listdir(folder):
+            with open(os.path.join(folder, name), "rb") as f:
+                found[name] = f.read()
+        return found
+
+
+def run_in_dosbox(program, typed, seconds=120):
+    """(output, status) of program run on the bytes typed."""
+    name = os.path.basename(program).upper()
+    with open(program, "rb") as f:
+        files = {name: f.read(), "IN.TXT": typed}
+    statuses = range(MAX_STATUS, 0, -1)
+    found = run_batch(files, RUN.format(
+        name=name, tests="\n".join(f"if errorlevel {n} goto s{n}" for n in statuses),
+        labels="\n".join(f":s{n}\necho {n} > ST.TXT\ngoto end" for n in statuses)), seconds)
+    return found["OUT.TXT"], int(found["ST.TXT"])
 
 
 if __name__ == "__main__":

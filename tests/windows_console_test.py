@@ -12,7 +12,8 @@ import subprocess
 import sys
 import tempfile
 
-import xvfb
+sys.dont_write_bytecode = True
+import xvfb  # noqa: E402
 
 
 def main():

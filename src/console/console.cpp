@@ -71,6 +71,13 @@ void fail_output()
 
 } // namespace platform
 
+void console_clear()
+{
+    // A file or a pipe is not cleared: what was written to it stays.
+    if (platform::on_screen())
+        platform::clear_screen();
+}
+
 void console_write(std::string_view text)
 {
     output.put(text, platform::write_output);

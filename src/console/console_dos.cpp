@@ -181,12 +181,10 @@ void finish()
 
 } // namespace platform
 
-void console_clear()
+void platform::clear_screen()
 {
     if (!colours_found)
         find_colours();
-    if (!platform::on_screen())
-        return;
     // The whole screen of the current mode scrolled blank (int 10h AH=06h,
     // AL=0), then the cursor to the top-left cell of the active page.
     // The last row's number (EGA and later; 24 before), and the columns.

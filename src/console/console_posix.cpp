@@ -90,10 +90,9 @@ void write_error_line(char* line, std::size_t size)
 
 } // namespace platform
 
-void console_clear()
+void platform::clear_screen()
 {
     // Cursor home, then erase the screen. Erased cells take the colours the
     // terminal already has, so nothing is set here.
-    if (platform::on_screen())
-        console_write("\033[H\033[2J");
+    console_write("\033[H\033[2J");
 }

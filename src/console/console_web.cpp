@@ -64,7 +64,7 @@ void finish()
 
 } // namespace platform
 
-void console_clear()
+void platform::clear_screen()
 {
     page_clear();
 }

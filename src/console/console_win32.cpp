@@ -43,10 +43,8 @@ const Screen screen = look_at_screen();
 
 } // namespace
 
-void console_clear()
+void platform::clear_screen()
 {
-    if (!screen.console)
-        return;
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(screen.out, &info))
         return;

@@ -49,8 +49,7 @@ _start:
     movw $0x4c01, %ax
     int $0x21
 4:
-    .ascii "prankshell: start error: Insufficient memory
-"
+    .ascii "prankshell: start error: Insufficient memory\015\012"
 3:
 )");
 

@@ -1,5 +1,8 @@
 // The seam between the console's rules, which are the same everywhere
-// (console.cpp), and each platform's file, which only moves bytes.
+// (console.cpp), and each platform's file: the system's calls that read,
+// write and clear, and tell a screen from a file or a pipe. A platform's
+// file says why a call failed itself, through report(), since only it
+// knows the system's codes; console.cpp decides what follows.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +34,10 @@ std::size_t error_text(Error err, char* text, std::size_t room);
 // Writes one line of size bytes to standard error, with the platform's line
 // end added (line has room for two bytes more), in one write.
 void write_error_line(char* line, std::size_t size);
+
+// Blanks the whole screen and puts the cursor in the top-left cell. Called
+// only when standard output is a screen.
+void clear_screen();
 
 // Called once, after the last output has been written. The page goes on
 // after the program has ended, and stops taking input here.

@@ -1,0 +1,508 @@
+// Test helper: runs PRANKSHL.COM as a DOS parent can, through EXEC (int 21h
+// AX=4B00h), in the scenario that its command tail names, and writes what
+// it found to RESULT.TXT, a line each: "status N", "chain ok" or "chain
+// broken" (DOS's memory chain walked from the list of lists afterwards),
+// and as the scenario has them "canary COUNT SPREAD" (how many bytes of the
+// memory past the program's block changed, and how far apart), "screen same|changed" (the text page before and after)
+// and "cursor ROW COLUMN" (on the active page). The program's standard
+// handles are IN.TXT, OUT.TXT and ERR.TXT, set with 45h and 46h, unless the
+// scenario says otherwise; a screen the program wrote on goes to SCREEN.BIN.
+#include <cstddef>
+#include <cstdint>
+
+// Hooks for int 21h and int 10h, defined below.
+extern "C" std::uint32_t old21, old10;
+extern "C" char hook21[], hook10[];
+
+namespace {
+
+using u16 = std::uint16_t;
+using u32 = std::uint32_t;
+using u8 = std::uint8_t;
+
+// int 21h: AX, BX, CX and DX (an offset in this segment) in and out, with
+// ES; false with the error in AX if carry is set.
+struct Regs {
+    u16 ax, bx = 0, cx = 0, dx = 0;
+};
+
+bool dos(Regs& r, u16 es = 0)
+{
+    bool failed;
+    asm volatile("pushl %%ebp\n\t"
+                 "pushw %%es\n\t"
+                 "testw %%si, %%si\n\t"
+                 "jz 1f\n\t"
+                 "movw %%si, %%es\n"
+                 "1:\n\t"
+                 "int $0x21\n\t"
+                 "popw %%es\n\t"
+                 "popl %%ebp"
+                 : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "=@ccc"(failed), "+S"(es)
+                 :
+                 : "edi", "memory");
+    return !failed;
+}
+
+// int 10h with AX, BX, CX and DX; the same registers back.
+Regs bios(Regs r)
+{
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
+                 :
+                 : "esi", "edi", "memory");
+    return r;
+}
+
+u16 offset(const void* p)
+{
+    return static_cast<u16>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+// Memory outside this segment, by segment and offset.
+void far_fill(u16 seg, u16 at, u8 value, u16 n)
+{
+    asm volatile("pushw %%es\n\tmovw %%dx, %%es\n\trep stosb\n\tpopw %%es"
+                 : "+D"(at), "+c"(n)
+                 : "d"(seg), "a"(value)
+                 : "memory");
+}
+
+u8 far_byte(u16 seg, u16 at)
+{
+    u8 value;
+    asm volatile("movw %%dx, %%fs\n\tmovb %%fs:(%%bx), %%al" : "=a"(value) : "d"(seg), "b"(at));
+    return value;
+}
+
+u16 far_word(u16 seg, u16 at)
+{
+    return static_cast<u16>(far_byte(seg, at) | far_byte(seg, static_cast<u16>(at + 1)) << 8);
+}
+
+void far_read(u16 seg, u16 at, u8* to, u16 n)
+{
+    for (u16 i = 0; i < n; ++i)
+        to[i] = far_byte(seg, static_cast<u16>(at + i));
+}
+
+// Fills paragraphs of memory from seg on with value.
+void fill_paragraphs(u16 seg, u16 paragraphs, u8 value)
+{
+    while (paragraphs > 0) {
+        const u16 now = paragraphs > 0x800 ? 0x800 : paragraphs;
+        far_fill(seg, 0, value, static_cast<u16>(now * 16));
+        seg = static_cast<u16>(seg + now);
+        paragraphs = static_cast<u16>(paragraphs - now);
+    }
+}
+
+// How many bytes of the paragraphs from seg on are not value, and how far
+// apart the first and the last of them are, in bytes.
+struct Changes {
+    u32 count = 0, first = 0, last = 0;
+};
+
+Changes changed_bytes(u16 seg, u16 paragraphs, u8 value)
+{
+    Changes c;
+    for (u32 i = 0; i < u32{paragraphs} * 16; ++i) {
+        if (far_byte(static_cast<u16>(seg + (i >> 4)), static_cast<u16>(i & 15)) == value)
+            continue;
+        if (c.count++ == 0)
+            c.first = i;
+        c.last = i;
+    }
+    return c;
+}
+
+// The results, gathered here and written at the end.
+char result[512];
+std::size_t result_len;
+
+void say(const char* text)
+{
+    while (*text && result_len < sizeof result)
+        result[result_len++] = *text++;
+}
+
+void say_number(u16 n)
+{
+    char digits[6];
+    int len = 0;
+    do {
+        digits[len++] = static_cast<char>('0' + n % 10);
+        n = static_cast<u16>(n / 10);
+    } while (n > 0);
+    while (len > 0) {
+        const char one[2] = {digits[--len], 0};
+        say(one);
+    }
+}
+
+u16 create(const char* name)
+{
+    Regs r{0x3C00, 0, 0, offset(name)};
+    return dos(r) ? r.ax : 0xFFFF;
+}
+
+u16 open(const char* name, u8 mode)
+{
+    Regs r{static_cast<u16>(0x3D00 | mode), 0, 0, offset(name)};
+    return dos(r) ? r.ax : 0xFFFF;
+}
+
+void close(u16 handle)
+{
+    Regs r{0x3E00, handle};
+    dos(r);
+}
+
+void write_file(const char* name, const void* bytes, u16 n)
+{
+    const u16 handle = create(name);
+    Regs r{0x4000, handle, n, offset(bytes)};
+    dos(r);
+    close(handle);
+}
+
+// DOS's memory chain, from the list of lists (AH=52h: the first block's
+// segment is the word before ES:BX): every block marked M but the last, Z.
+bool chain_whole()
+{
+    u16 first;
+    asm volatile("pushl %%ebp\n\t"
+                 "pushw %%es\n\t"
+                 "movb $0x52, %%ah\n\t"
+                 "int $0x21\n\t"
+                 "movw %%es:-2(%%bx), %%ax\n\t"
+                 "popw %%es\n\t"
+                 "popl %%ebp"
+                 : "=a"(first)
+                 :
+                 : "ebx", "ecx", "edx", "esi", "edi", "memory");
+    u16 seg = first;
+    for (int i = 0; i < 1000; ++i) {
+        const u8 mark = far_byte(seg, 0);
+        if (mark == 'Z')
+            return true;
+        if (mark != 'M')
+            return false;
+        seg = static_cast<u16>(seg + far_word(seg, 3) + 1);
+    }
+    return false;
+}
+
+u32 get_vector(u8 number)
+{
+    u16 seg, off;
+    asm volatile("pushl %%ebp\n\t"
+                 "pushw %%es\n\t"
+                 "movb $0x35, %%ah\n\t"
+                 "int $0x21\n\t"
+                 "movw %%es, %%dx\n\t"
+                 "popw %%es\n\t"
+                 "popl %%ebp"
+                 : "=d"(seg), "=b"(off), "+a"(number)
+                 :
+                 : "ecx", "esi", "edi", "memory");
+    return u32{seg} << 16 | off;
+}
+
+void set_vector(u8 number, u32 vector)
+{
+    asm volatile("pushl %%ebp\n\t"
+                 "pushw %%ds\n\t"
+                 "movw %%cx, %%ds\n\t"
+                 "movb $0x25, %%ah\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds\n\t"
+                 "popl %%ebp"
+                 :
+                 : "a"(number), "c"(static_cast<u16>(vector >> 16)),
+                   "d"(static_cast<u16>(vector))
+                 : "ebx", "esi", "edi", "memory");
+}
+
+u16 code_segment()
+{
+    u16 cs;
+    asm("movw %%cs, %0" : "=r"(cs));
+    return cs;
+}
+
+struct [[gnu::packed]] ExecBlock {
+    u16 environment;
+    u16 tail, tail_seg;
+    u16 fcb1, fcb1_seg;
+    u16 fcb2, fcb2_seg;
+};
+
+const char child[] = "PRANKSHL.COM";
+const char empty_tail[] = "\0\r";
+ExecBlock block;
+u32 saved_esp;
+
+// EXEC, with the child's status from AH=4Dh, or 0xFFFF if it could not
+// start. DOS 2 kept no register across it, so SS, SP, DS and ES are put
+// back from what CS addresses. With dirty, the upper halves of the
+// registers, ESP's too, are left set for the child.
+u16 exec(bool dirty)
+{
+    const u16 cs = code_segment();
+    block = {0, offset(empty_tail), cs, 0x5C, cs, 0x6C, cs};
+    u16 ax = 0x4B00;
+    u16 bx = offset(&block);
+    u16 dx = offset(child);
+    u16 dirt = dirty;
+    bool failed;
+    asm volatile("pushl %%ebp\n\t"
+                 "pushw %%ds\n\t"
+                 "pushw %%es\n\t"
+                 "movl %%esp, %%cs:%[sp]\n\t"
+                 "testw %%si, %%si\n\t"
+                 "jz 1f\n\t"
+                 "orl $0x5A5A0000, %%esp\n\t"
+                 "orl $0xA5A50000, %%eax\n\t"
+                 "orl $0xA5A50000, %%ebx\n\t"
+                 "orl $0xA5A50000, %%edx\n\t"
+                 "movl $0xA5A5A5A5, %%ecx\n\t"
+                 "movl $0xA5A5A5A5, %%esi\n\t"
+                 "movl $0xA5A5A5A5, %%edi\n\t"
+                 "movl $0xA5A5A5A5, %%ebp\n"
+                 "1:\n\t"
+                 "int $0x21\n\t"
+                 "movw %%cs, %%bx\n\t"
+                 "movw %%bx, %%ss\n\t"
+                 "movl %%cs:%[sp], %%esp\n\t"
+                 "popw %%es\n\t"
+                 "popw %%ds\n\t"
+                 "popl %%ebp"
+                 : "+a"(ax), "+b"(bx), "+d"(dx), "+S"(dirt), "=@ccc"(failed),
+                   [sp] "+m"(saved_esp)
+                 :
+                 : "ecx", "edi", "memory");
+    if (failed)
+        return 0xFFFF;
+    Regs r{0x4D00};
+    dos(r);
+    return static_cast<u16>(r.ax & 0xFF);
+}
+
+// The text screen: its page, its cells, the cursor.
+u16 active_page() { return far_byte(0x40, 0x62); }
+u16 page_bytes() { return far_word(0x40, 0x4C); }
+u16 rows() { return static_cast<u16>(far_byte(0x40, 0x84) + 1); }
+
+void fill_page(u16 page, char c, u8 colours)
+{
+    const u16 start = static_cast<u16>(page * page_bytes());
+    for (u16 i = 0; i < 80 * rows(); ++i) {
+        far_fill(0xB800, static_cast<u16>(start + 2 * i), static_cast<u8>(c), 1);
+        far_fill(0xB800, static_cast<u16>(start + 2 * i + 1), colours, 1);
+    }
+}
+
+u8 screen[8192];
+
+bool same_screen(const u8* before, u16 n)
+{
+    for (u16 i = 0; i < n; ++i)
+        if (far_byte(0xB800, i) != before[i])
+            return false;
+    return true;
+}
+
+bool is(const char* tail, const char* word)
+{
+    std::size_t i = 0;
+    for (; word[i]; ++i)
+        if (tail[i] != word[i])
+            return false;
+    return tail[i] == '\r' || tail[i] == ' ' || tail[i] == '\0';
+}
+
+} // namespace
+
+// Hooks for int 21h and int 10h that change what DOS and the BIOS leave
+// alone only by their own choice: after the real call, the upper halves of
+// the 32-bit registers, and for the BIOS all of BP. The flags come back as
+// the real call left them.
+asm(R"(
+    .section .text.hooks, "ax"
+    .macro scramble reg16, reg32
+    pushw %\reg16
+    movl $0xA5A55A5A, %\reg32
+    popw %\reg16
+    .endm
+    .globl hook21, hook10, old21, old10
+hook21:
+    pushfw
+    lcallw *%cs:old21
+    scramble ax, eax
+    scramble bx, ebx
+    scramble cx, ecx
+    scramble dx, edx
+    scramble si, esi
+    scramble di, edi
+    scramble bp, ebp
+    lretw $2
+hook10:
+    pushfw
+    lcallw *%cs:old10
+    scramble ax, eax
+    scramble bx, ebx
+    scramble cx, ecx
+    scramble dx, edx
+    scramble si, esi
+    scramble di, edi
+    movl $0xA5A55A5A, %ebp
+    lretw $2
+old21: .long 0
+old10: .long 0
+)");
+
+int main()
+{
+    // The command tail, at 81h, past its blanks.
+    const char* tail = reinterpret_cast<const char*>(0x81);
+    while (*tail == ' ')
+        ++tail;
+
+    // Room for the child: this program keeps 64 KiB.
+    Regs shrink{0x4A00, 0x1000};
+    dos(shrink, code_segment());
+
+    // The child's handles, this program's own kept aside.
+    const bool console = is(tail, "hooks") || is(tail, "tall") || is(tail, "page1");
+    static const char in_name[] = "IN.TXT", out_name[] = "OUT.TXT", err_name[] = "ERR.TXT",
+                      nul_name[] = "NUL";
+    u16 in = open(in_name, is(tail, "writeonly") ? 1 : 0);
+    u16 out = 0xFFFF;
+    if (is(tail, "readonly")) {
+        close(create(out_name));
+        out = open(out_name, 0);
+    } else if (is(tail, "nul")) {
+        out = open(nul_name, 1);
+    } else if (!console) {
+        out = create(out_name);
+    }
+    const u16 err = create(err_name);
+    u16 kept[3];
+    for (u16 h = 0; h < 3; ++h) {
+        Regs dup{0x4500, h};
+        dos(dup);
+        kept[h] = dup.ax;
+    }
+    const u16 given[3] = {in, out, err};
+    for (u16 h = 0; h < 3; ++h) {
+        if (given[h] != 0xFFFF) {
+            Regs force{0x4600, given[h], h};
+            dos(force);
+        }
+    }
+
+    // What stands around the child's block: for small and enough, a hole of
+    // that size (and a little for the copy of the environment that EXEC
+    // makes first), with the rest of memory taken and marked past it.
+    u16 rest = 0, rest_size = 0;
+    if (is(tail, "small") || is(tail, "enough") || is(tail, "fill")) {
+        Regs largest{0x4800, 0xFFFF};
+        dos(largest);
+        const u16 all = largest.bx;
+        if (is(tail, "fill")) {
+            Regs take{0x4800, all};
+            dos(take);
+            fill_paragraphs(take.ax, all, 0xA5);
+            Regs give{0x4900};
+            dos(give, take.ax);
+        } else {
+            const u16 hole = is(tail, "small") ? 0x300 + 0x40 : 0x800 + 0x40;
+            Regs take_hole{0x4800, hole};
+            dos(take_hole);
+            Regs take_rest{0x4800, static_cast<u16>(all - hole - 1)};
+            dos(take_rest);
+            rest = take_rest.ax, rest_size = take_rest.bx;
+            fill_paragraphs(rest, rest_size, 0x5A);
+            Regs give{0x4900};
+            dos(give, take_hole.ax);
+        }
+    }
+
+    // The screen as the child finds it.
+    if (is(tail, "tall")) {
+        bios({0x0003});
+        bios({0x1112, 0});
+    }
+    if (is(tail, "page1"))
+        bios({0x0501});
+    if (console) {
+        if (is(tail, "page1"))
+            fill_page(0, 'p', 0x07);
+        fill_page(active_page(), '#', 0x1E);
+        bios({0x0200, static_cast<u16>(active_page() << 8), 0, 0x0500});
+    }
+    far_read(0xB800, 0, screen, 4000);
+
+    u32 vectors[2] = {};
+    if (is(tail, "hooks")) {
+        vectors[0] = get_vector(0x21);
+        vectors[1] = get_vector(0x10);
+        old21 = vectors[0];
+        old10 = vectors[1];
+        set_vector(0x21, u32{code_segment()} << 16 | offset(hook21));
+        set_vector(0x10, u32{code_segment()} << 16 | offset(hook10));
+    }
+
+    const u16 status = exec(is(tail, "esp"));
+
+    if (is(tail, "hooks")) {
+        set_vector(0x21, vectors[0]);
+        set_vector(0x10, vectors[1]);
+    }
+    for (u16 h = 0; h < 3; ++h) {
+        Regs force{0x4600, kept[h], h};
+        dos(force);
+        close(kept[h]);
+    }
+    for (u16 h : given)
+        if (h != 0xFFFF)
+            close(h);
+
+    say("status ");
+    say_number(status);
+    say("\r\n");
+    if (rest) {
+        const Changes changed = changed_bytes(rest, rest_size, 0x5A);
+        say("canary ");
+        say_number(static_cast<u16>(changed.count > 0xFFFF ? 0xFFFF : changed.count));
+        say(" ");
+        const u32 spread = changed.count ? changed.last - changed.first + 1 : 0;
+        say_number(static_cast<u16>(spread > 0xFFFF ? 0xFFFF : spread));
+        say("\r\n");
+        Regs give{0x4900};
+        dos(give, rest);
+    }
+    say(chain_whole() ? "chain ok\r\n" : "chain broken\r\n");
+    if (!console) {
+        say(same_screen(screen, 4000) ? "screen same\r\n" : "screen changed\r\n");
+    } else {
+        const u16 page = active_page();
+        const Regs cursor = bios({0x0300, static_cast<u16>(page << 8)});
+        say("cursor ");
+        say_number(static_cast<u16>(cursor.dx >> 8));
+        say(" ");
+        say_number(static_cast<u16>(cursor.dx & 0xFF));
+        say("\r\n");
+        // The active page, and for page1 page 0 before it.
+        const u16 from = is(tail, "page1") ? 0 : static_cast<u16>(page * page_bytes());
+        const u16 n = is(tail, "page1") ? static_cast<u16>(2 * page_bytes())
+                                        : static_cast<u16>(160 * rows());
+        far_read(0xB800, from, screen, n);
+        write_file("SCREEN.BIN", screen, n);
+        bios({0x0500});
+        bios({0x0003});
+    }
+    write_file("RESULT.TXT", result, static_cast<u16>(result_len));
+    return 0;
+}
