@@ -12,11 +12,13 @@ headless Chromium.
   the final rows as the same lines through the native program give them, no
   task of 200 ms or more (Long Tasks API), and the JS heap and the wasm
   memory the same afterwards, after a collection, within 1 MiB.
+- Idle at the prompt for 5 s: style recalculations and main-thread time
+  each second, from Chromium's Performance metrics.
 
 Every figure is reported with its goal. With --check, exits 1 if the page's
 weight is over its goal, the paste was answered wrong, or memory grew past
-its goal: figures that do not depend on how busy the machine is. The times
-and frame counts do, so they are reported only; that a reply is drawn in the
+its goal: figures that do not depend on how busy the machine is. The times,
+frame counts and idle rates do, so they are reported only; that a reply is drawn in the
 next frame holds by construction (the page hands a line to the program in
 its key's own task), which the browser test checks.
 Usage: web_measure.py PAGE NATIVE-PROGRAM [--check]
@@ -45,7 +47,12 @@ GOALS = {
     "worst reply, frames after the Enter": 1,
     "longest task in the paste, ms": 200,
     "memory growth after the paste, KiB": 1024,
+    # The cursor's blink, some four times a second, and no more.
+    "idle style recalculations a second": 5,
+    "idle main-thread ms a second": 10,
 }
+# How long the page is left idle to measure it.
+IDLE_SECONDS = 5
 # Those that --check holds the page to.
 CHECKED = ("page gzipped, KiB", "memory growth after the paste, KiB")
 
@@ -185,10 +192,37 @@ def paste(page, native):
     return counted == prompts and rows == expected, longest, (after - before) / 1024
 
 
+def idle(page):
+    """Style recalculations and main-thread time of the page, each second it
+    stands idle at the prompt, from Chromium's own counts."""
+    browser = Browser()
+    try:
+        browser.open(pathlib.Path(page).as_uri())
+        browser.start()
+        cdp = browser.driver.execute_cdp_cmd
+        cdp("Performance.enable", {})
+
+        def metrics():
+            return {m["name"]: m["value"] for m in cdp("Performance.getMetrics", {})["metrics"]}
+
+        before = metrics()
+        time.sleep(IDLE_SECONDS)
+        after = metrics()
+    finally:
+        browser.close()
+    seconds = after["Timestamp"] - before["Timestamp"]
+    styles = (after["RecalcStyleCount"] - before["RecalcStyleCount"]) / seconds
+    busy = (after["TaskDuration"] - before["TaskDuration"]) / seconds * 1000
+    print(f"idle at the prompt, {seconds:.1f} s: {styles:.1f} style recalculations and "
+          f"{busy:.1f} ms of main-thread tasks a second")
+    return styles, busy
+
+
 def main():
     page, native = map(os.path.abspath, sys.argv[1:3])
     check = "--check" in sys.argv[3:]
     kib = weight(page)
+    styles, busy = idle(page)
     start, frames = latency(page)
     right, longest, growth = paste(page, native)
     figures = {
@@ -197,6 +231,8 @@ def main():
         "worst reply, frames after the Enter": frames,
         "longest task in the paste, ms": longest,
         "memory growth after the paste, KiB": growth,
+        "idle style recalculations a second": styles,
+        "idle main-thread ms a second": busy,
     }
     failed = not right
     for name, goal in GOALS.items():

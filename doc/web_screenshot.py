@@ -29,7 +29,7 @@ def main():
             browser.wait_for(lambda: browser.cursor() == (row, 4), "the answer")
         browser.js("return document.fonts.ready")
         # Caught in its lit half.
-        browser.js("document.getElementById('cursor').style.animation = 'none'")
+        browser.js("document.getElementById('cursor').style.visibility = 'visible'")
         browser.next_frame()
         browser.driver.save_screenshot(picture)
     finally:

@@ -30,7 +30,8 @@ import xvfb
 WAIT_SECONDS = 10
 
 # Put in before the page's own script: the beeps are counted, not heard, with
-# the times they are to start at; the audio runs, and full screen is granted,
+# the times they are to start at and each tone's frequency and times;
+# Keyboard Lock's calls are recorded; the audio runs, and full screen is granted,
 # only when asked for in a gesture, as a browser's rules say, and full screen
 # is refused as many times as __refuseFullscreen says.
 BEFORE_PAGE = """
@@ -53,10 +54,22 @@ window.AudioContext = class {
     }
     createGain() { return { gain: { value: 0 }, connect: node => node }; }
     createOscillator() {
-        return { type: "", frequency: { value: 0 }, connect: node => node,
-                 start(at) { window.__beeps++; window.__beepTimes.push(at); }, stop() {} };
+        const tone = { type: "", frequency: { value: 0 }, connect: node => node,
+                       start(at) { window.__beeps++; window.__beepTimes.push(at);
+                                   window.__tones.push(tone); tone.from = at; },
+                       stop(at) { tone.to = at; } };
+        return tone;
     }
 };
+window.__tones = [];
+window.__locks = [];
+if (navigator.keyboard) {
+    navigator.keyboard.lock = keys => {
+        window.__locks.push(keys === undefined ? "all" : keys);
+        return Promise.resolve();
+    };
+    navigator.keyboard.unlock = () => { window.__locks.push("unlocked"); };
+}
 Element.prototype.requestFullscreen = function () {
     let granted = navigator.userActivation.isActive;
     if (granted && window.__refuseFullscreen > 0) {

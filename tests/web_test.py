@@ -150,6 +150,49 @@ class FirstKey(Page):
         self.assertEqual(b.js(pointer), "none")
         ActionChains(b.driver).move_by_offset(10, 10).perform()
         self.assertEqual(b.js(pointer), "default")
+        # Typing again hides it again.
+        b.type("d")
+        b.wait_for(lambda: b.js(pointer) == "none", "the pointer hidden again")
+
+    def test_each_bell_is_a_tone_of_800_hz_for_a_little_over_a_tenth_of_a_second(self):
+        b = self.browser
+        b.start()
+        tones = b.js("return __tones.map(t => [t.frequency.value, t.to - t.from])")
+        self.assertEqual(len(tones), 7)
+        for frequency, length in tones:
+            self.assertEqual(frequency, 800)
+            self.assertAlmostEqual(length, 0.12)
+
+    def test_a_start_that_cannot_be_made_says_so_at_once(self):
+        b = self.browser
+        b.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                 {"source": "delete window.WebAssembly"})
+        b.open(url())
+        said = "prankshell cannot start: this browser does not run its WebAssembly"
+        b.wait_for(lambda: b.rows()[0] == said, "the reason, before any key")
+        b.type("dir\n")
+        b.next_frame()
+        self.assertEqual(b.rows(), [said] + [""] * 24)
+        self.assertEqual(b.js("return __fullscreen"), [])
+
+    def test_an_idle_page_does_no_style_work_each_frame(self):
+        b = self.browser
+        b.start()
+        cdp = b.driver.execute_cdp_cmd
+        cdp("Performance.enable", {})
+
+        def recalculations():
+            metrics = cdp("Performance.getMetrics", {})["metrics"]
+            return next(m["value"] for m in metrics if m["name"] == "RecalcStyleCount")
+
+        before = recalculations()
+        frames = 120
+        b.js_promise("return new Promise(done => { let n = arguments[0];"
+                     " const next = () => --n ? requestAnimationFrame(next) : done();"
+                     " requestAnimationFrame(next); })", frames)
+        # The blink turns the cursor on and off some times a second; on
+        # every frame would be as many as the frames.
+        self.assertLess(recalculations() - before, frames / 4)
 
 
 class Screen(Page):
@@ -307,12 +350,86 @@ class Screen(Page):
         self.assertEqual(rows[:5], ["", P + "dir", "Oh my, look at all those dirty image files!",
                                     "", P])
 
-    def test_ctrl_z_is_found_by_where_the_key_is_on_any_layout(self):
+    def key(self, **event):
+        """Dispatches one keydown as a browser would send it; whether its
+        default was prevented."""
+        return self.browser.js(
+            "const e = new KeyboardEvent('keydown', Object.assign({bubbles: true,"
+            " cancelable: true}, arguments[0])); document.getElementById('keys')"
+            ".dispatchEvent(e); return e.defaultPrevented", event)
+
+    def test_ctrl_chords_by_the_letter_of_each_layout(self):
+        # (layout, the key's letter, where it is, AltGr, Meta, what it types)
+        cases = [("US Ctrl-Z", "z", "KeyZ", False, False, "^Z"),
+                 ("German Ctrl-Z, where US has Y", "z", "KeyY", False, False, "^Z"),
+                 ("German Ctrl-Y, where US has Z", "y", "KeyZ", False, False, ""),
+                 ("French Ctrl-Z, where US has W", "z", "KeyW", False, False, "^Z"),
+                 ("French Ctrl-W, where US has Z", "w", "KeyZ", False, False, ""),
+                 ("Russian Ctrl-\u042f, by its place", "\u044f", "KeyZ", False, False, "^Z"),
+                 ("Polish AltGr-Z, \u017c", "\u017c", "KeyZ", True, False, "?"),
+                 ("Mac Cmd-V, the browser's paste", "v", "KeyV", False, True, ""),
+                 ("Ctrl-H, DOS's Backspace", "h", "KeyH", False, False, "\b")]
+        b = self.browser
+        row = 1
+        for name, letter, code, altgr, meta, typed in cases:
+            with self.subTest(name):
+                b.type("dir")
+                self.key(key=letter, code=code, ctrlKey=not meta, altKey=altgr, metaKey=meta)
+                shown = P + ("di" if typed == "\b" else "dir" + typed)
+                b.wait_for(lambda: b.rows()[row] == shown, repr(shown))
+                b.keys(Keys.ESCAPE)
+                self.answered("cls\n", 2)
+                row = 2
+
+    def test_the_browsers_keys_do_nothing_while_it_plays_and_are_its_own_after(self):
+        b = self.browser
+        chords = [dict(key="F5", code="F5"), dict(key="r", code="KeyR", ctrlKey=True),
+                  dict(key="F7", code="F7"), dict(key="F12", code="F12"),
+                  dict(key="p", code="KeyP", ctrlKey=True), dict(key="s", code="KeyS", ctrlKey=True),
+                  dict(key="w", code="KeyW", ctrlKey=True), dict(key="Alt", code="AltLeft",
+                                                                altKey=True)]
+        pastes = [dict(key="v", code="KeyV", ctrlKey=True), dict(key="v", code="KeyV", metaKey=True),
+                  dict(key="Insert", code="Insert", shiftKey=True)]
+        self.assertEqual([self.key(**c) for c in chords], [True] * len(chords))
+        self.assertEqual([self.key(**c) for c in pastes], [False] * len(pastes))
+        # Every key locked in full screen, none named; given back at the end.
+        self.assertEqual(b.js("return __locks"), ["all"])
+        b.type("exit\n")
+        b.wait_for(lambda: b.rows()[3] == BYE, "the farewell")
+        self.assertEqual([self.key(**c) for c in chords], [False] * len(chords))
+        self.assertEqual(b.js("return __locks"), ["all", "unlocked"])
+
+    def test_ctrl_c_drops_the_line_for_a_fresh_prompt(self):
         b = self.browser
         b.type("dir")
-        b.js("document.getElementById('keys').dispatchEvent(new KeyboardEvent('keydown',"
-             " {key: '\u044f', code: 'KeyZ', ctrlKey: true, bubbles: true, cancelable: true}))")
-        b.wait_for(lambda: b.rows()[1] == P + "dir^Z", "^Z echoed")
+        self.key(key="c", code="KeyC", ctrlKey=True)
+        rows = self.answered("ver\n", 5)
+        self.assertEqual(rows[1:5], [P + "dir^C", P + "ver", "From the ice ages, I think", ""])
+
+    def test_editing_at_the_row_end_and_over_tabs(self):
+        # (keys after the prompt, the row as it shows, the cursor's column)
+        cases = [("x" * 76 + "\b", P + "x" * 75, 79),
+                 ("x" * 70 + "\t\tz", P + "x" * 70 + " " * 5 + "z", 79),
+                 ("ab\tc\b\b", P + "ab", 6),
+                 ("ab\t\b", P + "ab", 6)]
+        b = self.browser
+        row = 1
+        for keys, shown, cursor in cases:
+            with self.subTest(keys=keys):
+                b.type(keys)
+                b.wait_for(lambda: b.rows()[row] == shown and b.cursor() == (row, cursor),
+                           f"{shown!r} with the cursor at column {cursor}")
+                # Dropped, and the screen cleared for the next.
+                b.keys(Keys.ESCAPE)
+                self.answered("cls\n", 2)
+                row = 2
+
+    def test_f1_past_the_end_of_the_last_line_types_nothing(self):
+        b = self.browser
+        self.answered("ver\n", 4)
+        b.keys(Keys.F1, Keys.F1, Keys.F1, Keys.F1, Keys.F1)
+        b.type(".")
+        b.wait_for(lambda: b.rows()[4] == P + "ver.", "three characters and the full stop")
 
     def test_a_click_keeps_a_selection_for_copying(self):
         b = self.browser

@@ -20,6 +20,8 @@ const page = (() => {
     const F1 = 0x101;
     const F3 = 0x103;
     const ESCAPE = 0x11b;
+    // Ctrl-C and Ctrl-Break: ^C, and the line dropped for an empty one.
+    const BREAK = 0x1ff;
 
     // The bytes that typed characters become: the code page's own, from the
     // blank up; anything else the screen could not show is a question mark.
@@ -326,6 +328,16 @@ const page = (() => {
                 newline();
                 line = [];
                 widths = [];
+            } else if (k === BREAK) {
+                put(94);
+                put(67);
+                newline();
+                previous = line;
+                done = Uint8Array.of(10);
+                handed = 0;
+                line = [];
+                widths = [];
+                return true;
             } else {
                 take(k);
             }
@@ -375,6 +387,12 @@ const page = (() => {
 
     function ended() {
         over = true;
+        try {
+            if (navigator.keyboard && navigator.keyboard.unlock)
+                navigator.keyboard.unlock();
+        } catch (e) {
+            // Nothing was locked.
+        }
         typed.length = head = 0;
         piece = "";
         line = [];
@@ -400,24 +418,37 @@ const page = (() => {
         try {
             const asked = full && full.call(root, { navigationUI: "hide" });
             if (asked && asked.then)
-                asked.then(lockEscape, () => { fullRefused = true; });
+                asked.then(lockKeys, () => { fullRefused = true; });
         } catch (e) {
             fullRefused = true;
         }
     }
 
-    // In full screen, Escape reaches the page where the browser offers
-    // Keyboard Lock; held down, it still leaves full screen.
-    function lockEscape() {
+    // In full screen, every key reaches the page where the browser offers
+    // Keyboard Lock, Escape and the browser's own shortcuts too; Escape
+    // held down still leaves full screen. Given back when the program ends.
+    function lockKeys() {
         try {
-            if (navigator.keyboard && navigator.keyboard.lock)
-                navigator.keyboard.lock(["Escape"]).catch(() => {});
+            if (!over && navigator.keyboard && navigator.keyboard.lock)
+                navigator.keyboard.lock().catch(() => {});
         } catch (e) {
             // Not offered: Escape leaves full screen.
         }
     }
 
+    // A start that cannot be made says so at once, on the screen, before
+    // anyone is fooled by a black page that takes no keys.
+    function failed() {
+        over = true;
+        clear();
+        write(Array.from("prankshell cannot start: this browser does not run its WebAssembly",
+                         c => c.charCodeAt(0)));
+        draw();
+    }
+
     function gesture() {
+        if (over && !started)
+            return;
         if (!started) {
             started = true;
             askFullScreen();
@@ -455,13 +486,36 @@ const page = (() => {
     }
     fit();
     draw();
+    // Off and on again every 267 ms, as the VGA's cursor.
+    setInterval(() => cursorEl.classList.toggle("off"), 267);
+
+    // A chord of Ctrl alone: AltGr comes as Ctrl and Alt, and types what
+    // it types; Meta, the Mac's Command, is the browser's.
+    function isCtrl(e) {
+        return e.ctrlKey && !e.altKey && !e.metaKey;
+    }
+
+    // The letter a Ctrl chord is of: the one the layout puts on the key, or
+    // where the layout gives no Latin letter (Cyrillic, Greek), the one of
+    // the key in its place on a US keyboard.
+    function ctrlLetter(e) {
+        if (e.key.length === 1 && /[a-z]/i.test(e.key))
+            return e.key.toLowerCase();
+        return /^Key[A-Z]$/.test(e.code) ? e.code[3].toLowerCase() : "";
+    }
 
     // The codes a key types, or null for a key that types nothing here.
     function codesOf(e) {
-        const ctrl = e.ctrlKey && !e.altKey;
-        // By where the key is, not what it says, so that any layout works.
-        if (ctrl && e.code === "KeyZ")
-            return "\x1a";
+        if (isCtrl(e)) {
+            if (e.key === "Cancel" || e.key === "Pause")
+                return String.fromCharCode(BREAK);
+            switch (ctrlLetter(e)) {
+            case "z": return "\x1a";
+            case "h": return "\b";
+            case "c": return String.fromCharCode(BREAK);
+            }
+            return null;
+        }
         switch (e.key) {
         case "Enter": return "\n";
         case "Backspace": return "\b";
@@ -470,9 +524,18 @@ const page = (() => {
         case "F3": return String.fromCharCode(F3);
         case "Escape": return String.fromCharCode(ESCAPE);
         }
-        if (!ctrl && !e.metaKey && [...e.key].length === 1)
+        if (!e.metaKey && !(e.ctrlKey && !e.altKey) && [...e.key].length === 1)
             return bytesOf(e.key);
         return null;
+    }
+
+    // While the joke plays, the browser's keys do nothing: no reload, no
+    // print, no closed tab, no menu bar, no developer tools. Pasting is
+    // left to it, and arrives as a paste; so is copying what is selected.
+    function isClipboard(e) {
+        const letter = e.ctrlKey || e.metaKey ? ctrlLetter(e) : "";
+        return letter === "v" || (e.shiftKey && e.key === "Insert")
+            || (letter === "c" && !getSelection().isCollapsed);
     }
 
     // The keys a browser counts as a gesture: not modifiers alone, Escape,
@@ -494,14 +557,21 @@ const page = (() => {
             }
             return;
         }
+        if (over || isClipboard(e))
+            return;
         document.body.classList.add("playing");
+        e.preventDefault();
         const codes = codesOf(e);
         if (codes === null)
             return;
-        e.preventDefault();
         if (isGesture(e))
             gesture();
         type(codes);
+    });
+    // Alt, let go, would open a menu bar.
+    document.addEventListener("keyup", e => {
+        if (started && !over && !isClipboard(e))
+            e.preventDefault();
     });
 
     // A DOS screen has no mouse pointer: it is hidden while the joke plays,
@@ -555,6 +625,7 @@ const page = (() => {
         clear,
         read,
         ended,
+        failed,
         loaded() {
             loaded = true;
             if (started)
@@ -568,4 +639,5 @@ var Module = {
     wasmBinary: Uint8Array.from(atob(WASM), c => c.charCodeAt(0)),
     page,
     onRuntimeInitialized: () => page.loaded(),
+    onAbort: () => page.failed(),
 };
