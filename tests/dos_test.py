@@ -250,6 +250,41 @@ class Parent(unittest.TestCase):
                 self.assertEqual(set(cells[1::2]), {0x1E})
 
 
+def dosbox_processes(folder):
+    """The DOSBox processes whose command line names folder."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                words = f.read().split(b"\0")
+        except OSError:
+            continue
+        if words and os.path.basename(words[0]) == b"dosbox" and folder.encode() in b" ".join(words):
+            found.append(int(pid))
+    return found
+
+
+class Harness(unittest.TestCase):
+    def test_a_program_that_never_ends_leaves_nothing_when_its_wrapper_is_killed(self):
+        with tempfile.TemporaryDirectory() as folder:
+            hang = os.path.join(folder, "HANG.COM")
+            with open(hang, "wb") as f:
+                f.write(b"\xeb\xfe")
+            runs = os.path.join(folder, "runs")
+            os.mkdir(runs)
+            wrapper = subprocess.Popen([sys.executable, dosbox_run.__file__, hang],
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       env={**os.environ, "TMPDIR": runs})
+            try:
+                wait_for(lambda: dosbox_processes(runs), "DOSBox running")
+            finally:
+                # As a caller's timeout ends it.
+                wrapper.kill()
+                wrapper.wait()
+            wait_for(lambda: not dosbox_processes(runs) and not os.listdir(runs),
+                     "DOSBox ended and its folder removed")
+
+
 class DiskFull(unittest.TestCase):
     def test_a_short_write_fails_with_a_reason_and_status_1(self):
         # More than DOSBox keeps in its own buffer, which it would write
