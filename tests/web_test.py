@@ -299,17 +299,44 @@ class Screen(Page):
         # 4,095 bytes are read 79 at a time: 52 pieces.
         self.assertEqual(self.browser.js("return __out").count(BAD), 52)
 
-    def test_a_long_paste_is_made_into_bytes_in_pieces(self):
+    def test_a_paste_cut_into_pieces_reads_as_one(self):
+        # A long paste is made into bytes 16,384 characters at a time: a
+        # line break, a surrogate pair or a combining accent that falls
+        # across the cut is read as it would be in a short paste.
         b = self.browser
-        b.js("window.__longest = 0; const normalize = String.prototype.normalize;"
-             "String.prototype.normalize = function (form) {"
-             " __longest = Math.max(__longest, this.length); return normalize.call(this, form); };")
-        b.js("let text = ''; while (text.length < 1 << 20) text += 'dïr ça\\n';"
-             "window.__pasted = text.length; const data = new DataTransfer();"
-             "data.setData('text/plain', text); document.activeElement.dispatchEvent("
-             "new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}))")
-        b.wait_for(lambda: b.js("return __longest") > 0, "the paste made into bytes")
-        self.assertLess(b.js("return __longest"), 20000)
+        for name, across, shown in (("CR LF", "\r\n", [P + "abc", BAD, "", P + "x", BAD, "", P]),
+                                    ("an emoji", "\U0001f600", [P + "abc?x", BAD, "", P]),
+                                    ("a combining accent", "e\u0301", [P + "abc\u00e9x", BAD, "", P])):
+            with self.subTest(name):
+                # Silent empty lines up to the cut, three letters, then the
+                # characters that fall across it.
+                b.paste("\n" * 16380 + "abc" + across + "x\n")
+                rows = b.wait_for(lambda: b.cursor() == (24, 4) and b.rows()[-len(shown):] == shown
+                                  and b.rows(), f"{shown!r} at the bottom")
+                self.assertEqual(rows[-len(shown) - 1], P)
+
+    def test_a_long_paste_leaves_the_page_its_turns(self):
+        # A callback posted as the paste begins runs before the paste's last
+        # line is answered: it is taken and answered in slices, not in one
+        # task, even where a line far past its limit is thrown away.
+        b = self.browser
+        b.js("window.__prompts = 1; const write = Module.page.write;"
+             "Module.page.write = bytes => { if (bytes.length === 4 && bytes[0] === 67"
+             " && bytes[3] === 62) __prompts++; write(bytes); }")
+        # The long line is kept to its first 4,095 characters, which the
+        # program reads 79 at a time: 52 lines.
+        for name, text, lines in (("one line of 8 MiB", "'x'.repeat(8 << 20) + '\\n'", 52),
+                                  ("4,096 lines", "'\\n'.repeat(4096)", 4096)):
+            with self.subTest(name):
+                start = b.js("return __prompts")
+                b.js("const data = new DataTransfer(); data.setData('text/plain', " + text + ");"
+                     "document.activeElement.dispatchEvent(new ClipboardEvent('paste',"
+                     " {clipboardData: data, bubbles: true, cancelable: true}));"
+                     "window.__early = null; const turn = new MessageChannel();"
+                     "turn.port1.onmessage = () => { __early = __prompts; };"
+                     "turn.port2.postMessage(0);")
+                b.wait_for(lambda: b.js("return __prompts") == start + lines, "every line answered")
+                self.assertLess(b.js("return __early"), start + lines)
 
     def test_dos_line_keys(self):
         b = self.browser
@@ -332,6 +359,33 @@ class Screen(Page):
         b.wait_for(lambda: b.rows()[13] == P + "xyz\\" and b.cursor() == (14, 0), "the line dropped")
         rows = self.answered("whoami\n", 17)
         self.assertEqual(rows[13:17], [P + "xyz\\", "whoami", "Quendrix 1996", ""])
+
+    def test_dos_template_keys(self):
+        b = self.browser
+        # Each against the template "dir /w", on the row below the last.
+        cases = [("Right thrice", [Keys.ARROW_RIGHT] * 3, "dir"),
+                 ("F2 /: up to the slash", [Keys.F2, "/"], "dir"),
+                 ("F4 /, then F3: from the slash on", [Keys.F4, "/", Keys.F3], "/w"),
+                 ("Del twice, F3", [Keys.DELETE, Keys.DELETE, Keys.F3], "r /w"),
+                 ("a character typed over the template, F3", ["v", Keys.F3], "vir /w"),
+                 ("Ins, a character put in, F3", [Keys.INSERT, "x", Keys.F3], "xdir /w"),
+                 ("Left, as Backspace", ["abc", Keys.ARROW_LEFT], "ab"),
+                 ("F1 past Backspace", ["d", "\b", Keys.F1, Keys.F1], "di")]
+        self.answered("dir /w\n", 4)
+        row = 4
+        for name, keys, shown in cases:
+            with self.subTest(name):
+                b.keys(*keys)
+                shown = (P if row == 4 else "") + shown
+                b.wait_for(lambda: b.rows()[row] == shown, repr(shown))
+                b.keys(Keys.ESCAPE)
+                row += 1
+        # F5: the line so far becomes the template, below an @.
+        b.type("ver")
+        b.keys(Keys.F5, Keys.F3)
+        b.wait_for(lambda: b.rows()[row:row + 2] == ["ver@", "ver"], "ver@, then ver")
+        rows = self.answered("\n", row + 4)
+        self.assertEqual(rows[row + 2], "From the ice ages, I think")
 
     def test_an_input_methods_enter_only_ends_the_composition(self):
         b = self.browser
@@ -395,7 +449,7 @@ class Screen(Page):
         # Every key locked in full screen, none named; given back at the end.
         self.assertEqual(b.js("return __locks"), ["all"])
         b.type("exit\n")
-        b.wait_for(lambda: b.rows()[3] == BYE, "the farewell")
+        b.wait_for(lambda: BYE in b.rows(), "the farewell")
         self.assertEqual([self.key(**c) for c in chords], [False] * len(chords))
         self.assertEqual(b.js("return __locks"), ["all", "unlocked"])
 

@@ -18,7 +18,12 @@ const page = (() => {
     const PIECE = 16384;
     // Keys that are not bytes: DOS's line keys.
     const F1 = 0x101;
+    const F2 = 0x102;
     const F3 = 0x103;
+    const F4 = 0x104;
+    const F5 = 0x105;
+    const DEL = 0x153;
+    const INS = 0x152;
     const ESCAPE = 0x11b;
     // Ctrl-C and Ctrl-Break: ^C, and the line dropped for an empty one.
     const BREAK = 0x1ff;
@@ -237,8 +242,14 @@ const page = (() => {
     let widths = [];
     let done = null;
     let handed = 0;
-    // The last line handed over, without its newline, for F1 and F3.
+    // DOS's template: the last line handed over, without its newline (or
+    // the line F5 made one); where in it the next F1 takes from; whether
+    // typed characters are inserted rather than typed over it; and F2 or
+    // F4 waiting for the character that says how far.
     let previous = [];
+    let from = 0;
+    let inserting = false;
+    let awaiting = 0;
     // Whether the program has ended, after which nothing is taken.
     let over = false;
     // The program's read, while it waits.
@@ -253,7 +264,8 @@ const page = (() => {
         sliceStart = performance.now();
         const go = resume;
         resume = null;
-        go();
+        if (go)
+            go();
     };
 
     function nextKey() {
@@ -297,49 +309,91 @@ const page = (() => {
         }
     }
 
+    // Starts a new line, template kept.
+    function newLine() {
+        line = [];
+        widths = [];
+        from = 0;
+        inserting = false;
+        awaiting = 0;
+    }
+
     // Line mode: keys are echoed and edited as they are taken, and a line
-    // goes to the program with its newline when Enter is. F1 and F3 take
-    // the next character and the rest of the previous line, and Escape
-    // abandons the line, as at a DOS prompt.
+    // goes to the program with its newline when Enter is. DOS's keys edit
+    // against the template, as at a DOS prompt: F1 (or Right) takes its
+    // next character, F2 and F4 then a character copy or skip it up to that
+    // character, F3 takes the rest, Del skips one, Ins inserts, F5 makes
+    // the line typed so far the template and starts again below an @, and
+    // Escape abandons the line below a backslash. Ctrl-C drops the line for
+    // an empty one. A long run of keys, such as a paste of one huge line,
+    // is taken in slices, so that the page goes on drawing.
     function edit() {
+        let count = 0;
         for (let k; (k = nextKey()) >= 0;) {
-            if (k === 10) {
+            if ((++count & 4095) === 0 && performance.now() - sliceStart >= SLICE_MS) {
+                pos--;
+                if (!resume) {
+                    resume = serve;
+                    slice.port2.postMessage(0);
+                }
+                return false;
+            }
+            if (awaiting) {
+                const at = previous.indexOf(k, from + 1);
+                if (at >= 0 && awaiting === F2) {
+                    while (from < at)
+                        take(previous[from++]);
+                } else if (at >= 0) {
+                    from = at;
+                }
+                awaiting = 0;
+                continue;
+            }
+            if (k === 10 || k === BREAK) {
+                if (k === BREAK) {
+                    put(94);
+                    put(67);
+                } else {
+                    previous = line;
+                }
                 newline();
-                previous = line;
-                done = Uint8Array.from([...line, 10]);
+                done = Uint8Array.from(k === BREAK ? [10] : [...line, 10]);
                 handed = 0;
-                line = [];
-                widths = [];
+                newLine();
                 return true;
             }
             if (k === 8) {
                 if (line.length) {
                     line.pop();
                     erase(widths.pop());
+                    from = Math.max(0, from - 1);
                 }
             } else if (k === F1) {
-                if (line.length < previous.length)
-                    take(previous[line.length]);
+                if (from < previous.length)
+                    take(previous[from++]);
+            } else if (k === F2 || k === F4) {
+                awaiting = k;
             } else if (k === F3) {
-                for (let i = line.length; i < previous.length; i++)
-                    take(previous[i]);
+                while (from < previous.length)
+                    take(previous[from++]);
+            } else if (k === DEL) {
+                if (from < previous.length)
+                    from++;
+            } else if (k === INS) {
+                inserting = !inserting;
+            } else if (k === F5) {
+                put(64);
+                newline();
+                previous = line;
+                newLine();
             } else if (k === ESCAPE) {
                 put(92);
                 newline();
-                line = [];
-                widths = [];
-            } else if (k === BREAK) {
-                put(94);
-                put(67);
-                newline();
-                previous = line;
-                done = Uint8Array.of(10);
-                handed = 0;
-                line = [];
-                widths = [];
-                return true;
-            } else {
+                newLine();
+            } else if (k < 256) {
                 take(k);
+                if (!inserting)
+                    from++;
             }
         }
         return false;
@@ -387,6 +441,7 @@ const page = (() => {
 
     function ended() {
         over = true;
+        resume = null;
         try {
             if (navigator.keyboard && navigator.keyboard.unlock)
                 navigator.keyboard.unlock();
@@ -518,10 +573,15 @@ const page = (() => {
         }
         switch (e.key) {
         case "Enter": return "\n";
-        case "Backspace": return "\b";
+        case "Backspace": case "ArrowLeft": return "\b";
         case "Tab": return "\t";
-        case "F1": return String.fromCharCode(F1);
+        case "F1": case "ArrowRight": return String.fromCharCode(F1);
+        case "F2": return String.fromCharCode(F2);
         case "F3": return String.fromCharCode(F3);
+        case "F4": return String.fromCharCode(F4);
+        case "F5": return String.fromCharCode(F5);
+        case "Delete": return String.fromCharCode(DEL);
+        case "Insert": return String.fromCharCode(INS);
         case "Escape": return String.fromCharCode(ESCAPE);
         }
         if (!e.metaKey && !(e.ctrlKey && !e.altKey) && [...e.key].length === 1)
