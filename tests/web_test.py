@@ -699,13 +699,25 @@ class Phone(Page):
              " visualViewport.dispatchEvent(new Event('resize'))")
         b.next_frame()
         self.assertLessEqual(b.js(box, "cursor")[1], b.js("return innerHeight") - 300)
-        # And in landscape, with the keyboard over half the height.
+        # And in landscape, with the keyboard over half the height: the whole
+        # screen would have rows of 8 pixels, so it fits the width, and the
+        # cursor's row shows.
         b.js("__viewport.width = 844; __viewport.height = 200;"
              " visualViewport.dispatchEvent(new Event('resize'))")
         b.next_frame()
         top, bottom = b.js(box, "crt")
+        self.assertGreaterEqual((bottom - top) / 25, 12)
+        self.assertLessEqual(bottom, 200.5 + (bottom - top))
+        top, bottom = b.js(box, "cursor")
         self.assertGreaterEqual(top, -0.5)
         self.assertLessEqual(bottom, 200.5)
+        # A clear brings the cursor to the top row, and the screen with it.
+        self.answered("cls\n", 2)
+        b.next_frame()
+        top, bottom = b.js(box, "cursor")
+        self.assertGreaterEqual(top, -0.5)
+        self.assertLessEqual(bottom, 200.5)
+        self.assertAlmostEqual(b.js(box, "crt")[0], 0, delta=0.5)
 
     def test_a_tap_starts_the_program_and_focuses_the_keyboard(self):
         b = self.browser

@@ -105,6 +105,8 @@ const page = (() => {
             dirty[r] = false;
         }
         cursorEl.style.transform = `translate(${col * 9}px, ${row * 16}px)`;
+        if (panned)
+            fit();
     }
 
     function changed() {
@@ -254,10 +256,10 @@ const page = (() => {
     let over = false;
     // The program's read, while it waits.
     let reader = null;
+    // When the present slice began: a key's task is a slice of its own, so
+    // that a line finished by a key goes to the program in that task, and
+    // its reply is drawn in the next frame.
     let sliceStart = 0;
-    // A line finished by a key goes to the program in that key's own task,
-    // so that its reply is drawn in the next frame whatever the clock says.
-    let keyed = false;
     const slice = new MessageChannel();
     let resume = null;
     slice.port1.onmessage = () => {
@@ -408,12 +410,14 @@ const page = (() => {
             return;
         const { into, hand } = reader;
         reader = null;
+        // The program asks for 4,096 bytes, which any line fits; what did
+        // not would wait for its next read.
         const n = Math.min(into.length, done.length - handed);
         into.set(done.subarray(handed, handed + n));
         handed += n;
         if (handed === done.length)
             done = null;
-        if (keyed || performance.now() - sliceStart < SLICE_MS) {
+        if (performance.now() - sliceStart < SLICE_MS) {
             hand(n);
         } else {
             resume = () => hand(n);
@@ -434,9 +438,7 @@ const page = (() => {
             return;
         typed.push(what);
         sliceStart = performance.now();
-        keyed = true;
         serve();
-        keyed = false;
     }
 
     function ended() {
@@ -519,19 +521,32 @@ const page = (() => {
         bell.unlock();
     }
 
+    // Rows shorter than this many CSS pixels cannot be read: where the
+    // whole screen would need them, as on a phone in landscape with its
+    // keyboard up, it fits the width instead, and is moved so that the
+    // cursor's row shows.
+    const MIN_ROW = 12;
+    let panned = false;
+
     function fit() {
         // The visual viewport is what is left when an on-screen keyboard is
-        // up; the screen fits in it whole.
+        // up; the screen fits in it whole where it can.
         const view = window.visualViewport
             || { width: innerWidth, height: innerHeight, offsetLeft: 0, offsetTop: 0 };
         const w = view.width;
         const h = view.height;
-        const width = Math.min(w, h * 4 / 3);
+        const whole = Math.min(w, h * 4 / 3);
+        panned = whole * 3 / 4 / ROWS < MIN_ROW && w > whole;
+        const width = panned ? w : whole;
         const height = width * 3 / 4;
         crt.style.left = `${view.offsetLeft + (w - width) / 2}px`;
         // Centred in a landscape window; at the top of a portrait one, as a
-        // phone's, where the keyboard comes up from below.
-        crt.style.top = `${view.offsetTop + (w > h ? (h - height) / 2 : 0)}px`;
+        // phone's, where the keyboard comes up from below; moved up no more
+        // than the cursor's row needs.
+        const rowBottom = (row + 1) * height / ROWS;
+        const top = panned ? Math.max(h - height, Math.min(0, h - rowBottom))
+            : w > h ? (h - height) / 2 : 0;
+        crt.style.top = `${view.offsetTop + top}px`;
         crt.style.transform = `scale(${width / (COLS * 9)}, ${height / (ROWS * 16)})`;
     }
     addEventListener("resize", fit);
@@ -548,6 +563,11 @@ const page = (() => {
     // it types; Meta, the Mac's Command, is the browser's.
     function isCtrl(e) {
         return e.ctrlKey && !e.altKey && !e.metaKey;
+    }
+
+    // A key that types one character of the layout's, AltGr's too.
+    function typesCharacter(e) {
+        return !e.metaKey && !(e.ctrlKey && !e.altKey) && [...e.key].length === 1;
     }
 
     // The letter a Ctrl chord is of: the one the layout puts on the key, or
@@ -584,7 +604,7 @@ const page = (() => {
         case "Insert": return String.fromCharCode(INS);
         case "Escape": return String.fromCharCode(ESCAPE);
         }
-        if (!e.metaKey && !(e.ctrlKey && !e.altKey) && [...e.key].length === 1)
+        if (typesCharacter(e))
             return bytesOf(e.key);
         return null;
     }
@@ -601,8 +621,7 @@ const page = (() => {
     // The keys a browser counts as a gesture: not modifiers alone, Escape,
     // Tab or function keys.
     function isGesture(e) {
-        return e.key === "Enter" || e.key === "Backspace"
-            || (!e.ctrlKey && !e.metaKey && !e.altKey && [...e.key].length === 1);
+        return e.key === "Enter" || e.key === "Backspace" || typesCharacter(e);
     }
 
     document.addEventListener("keydown", e => {
