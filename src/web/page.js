@@ -28,51 +28,6 @@ const page = (() => {
     // Ctrl-C and Ctrl-Break: ^C, and the line dropped for an empty one.
     const BREAK = 0x1ff;
 
-    // The bytes that typed characters become: the code page's own, from the
-    // blank up; anything else the screen could not show is a question mark.
-    const BYTE_OF = new Map();
-    for (let b = 255; b >= 32; b--)
-        BYTE_OF.set(CP437[b], b);
-
-    // Text as the program would read it: line breaks of every kind as
-    // newlines, Tab and Ctrl-Z (26) as they are, other control characters
-    // dropped, since the reader would take them for line ends.
-    function bytesOf(text) {
-        // Split and join, not regular expressions: the engine keeps the last
-        // subject of one alive, and a long paste would stay in memory.
-        text = text.split("\r\n").join("\n").split("\r").join("\n");
-        let plain = true;
-        for (let i = 0; plain && i < text.length; i++) {
-            const c = text.charCodeAt(i);
-            plain = c === 9 || c === 10 || c === 26 || (c >= 32 && c < 127);
-        }
-        if (plain)
-            return text;
-        let out = "";
-        for (const ch of text.normalize("NFC")) {
-            if (ch === "\n" || ch === "\u2028" || ch === "\u2029")
-                out += "\n";
-            else if (ch === "\t" || ch === "\x1a")
-                out += ch;
-            else if (ch >= " ")
-                out += String.fromCharCode(BYTE_OF.has(ch) ? BYTE_OF.get(ch) : 63);
-        }
-        return out;
-    }
-
-    // Where the next piece of a paste may end: before an ASCII character
-    // other than a newline after a carriage return, so that no line break,
-    // surrogate pair or combining sequence is cut in two.
-    function pieceEnd(text, at) {
-        let end = at + PIECE;
-        if (end >= text.length)
-            return text.length;
-        while (end < text.length
-               && (text.charCodeAt(end) >= 128 || text.charCodeAt(end - 1) === 13))
-            end++;
-        return end;
-    }
-
     const crt = document.getElementById("crt");
     const screenEl = document.getElementById("screen");
     const cursorEl = document.getElementById("cursor");
@@ -230,6 +185,51 @@ const page = (() => {
             this.free = at + 0.16;
         },
     };
+
+    // The bytes that typed characters become: the code page's own, from the
+    // blank up; anything else the screen could not show is a question mark.
+    const BYTE_OF = new Map();
+    for (let b = 255; b >= 32; b--)
+        BYTE_OF.set(CP437[b], b);
+
+    // Text as the program would read it: line breaks of every kind as
+    // newlines, Tab and Ctrl-Z (26) as they are, other control characters
+    // dropped, since the reader would take them for line ends.
+    function bytesOf(text) {
+        // Split and join, not regular expressions: the engine keeps the last
+        // subject of one alive, and a long paste would stay in memory.
+        text = text.split("\r\n").join("\n").split("\r").join("\n");
+        let plain = true;
+        for (let i = 0; plain && i < text.length; i++) {
+            const c = text.charCodeAt(i);
+            plain = c === 9 || c === 10 || c === 26 || (c >= 32 && c < 127);
+        }
+        if (plain)
+            return text;
+        let out = "";
+        for (const ch of text.normalize("NFC")) {
+            if (ch === "\n" || ch === "\u2028" || ch === "\u2029")
+                out += "\n";
+            else if (ch === "\t" || ch === "\x1a")
+                out += ch;
+            else if (ch >= " ")
+                out += String.fromCharCode(BYTE_OF.has(ch) ? BYTE_OF.get(ch) : 63);
+        }
+        return out;
+    }
+
+    // Where the next piece of a paste may end: before an ASCII character
+    // other than a newline after a carriage return, so that no line break,
+    // surrogate pair or combining sequence is cut in two.
+    function pieceEnd(text, at) {
+        let end = at + PIECE;
+        if (end >= text.length)
+            return text.length;
+        while (end < text.length
+               && (text.charCodeAt(end) >= 128 || text.charCodeAt(end - 1) === 13))
+            end++;
+        return end;
+    }
 
     // Typed keys wait here, in order, until the program reads: strings of
     // key codes (bytes, "\b" for Backspace, "\n" for Enter, and DOS's line
