@@ -155,9 +155,7 @@ def paste(page, native):
         browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": TIMING})
         browser.open(pathlib.Path(page).as_uri())
         browser.start()
-        browser.js("window.__prompts = 1; const write = Module.page.write;"
-                   "Module.page.write = bytes => { if (bytes.length === 4 && bytes[0] === 67"
-                   " && bytes[3] === 62) __prompts++; write(bytes); }")
+        browser.count_prompts()
         memory = ("gc(); return performance.memory.usedJSHeapSize"
                   " + wasmMemory.buffer.byteLength")
         before = browser.js(memory)

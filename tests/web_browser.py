@@ -164,6 +164,13 @@ class Engine:
                 "document.activeElement.dispatchEvent(new ClipboardEvent('paste',"
                 " {clipboardData: data, bubbles: true, cancelable: true}))", text)
 
+    def count_prompts(self):
+        """From now on, window.__prompts counts the prompts the program
+        writes, each a write of its own, one more than the first."""
+        self.js("window.__prompts = 1; const write = Module.page.write;"
+                "Module.page.write = bytes => { if (bytes.length === 4 && bytes[0] === 67"
+                " && bytes[3] === 62) __prompts++; write(bytes); }")
+
     def beeps(self):
         return self.js("return window.__beeps")
 

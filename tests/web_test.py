@@ -320,9 +320,7 @@ class Screen(Page):
         # line is answered: it is taken and answered in slices, not in one
         # task, even where a line far past its limit is thrown away.
         b = self.browser
-        b.js("window.__prompts = 1; const write = Module.page.write;"
-             "Module.page.write = bytes => { if (bytes.length === 4 && bytes[0] === 67"
-             " && bytes[3] === 62) __prompts++; write(bytes); }")
+        b.count_prompts()
         # The long line is kept to its first 4,095 characters, which the
         # program reads 79 at a time: 52 lines.
         for name, text, lines in (("one line of 8 MiB", "'x'.repeat(8 << 20) + '\\n'", 52),

@@ -2,18 +2,13 @@
 // than its window, with old lines in the scrollback. Run in a console
 // window of its own (tests/windows_console_test.py). Usage:
 // windows_console_test PATH-TO-PRANKSHELL.EXE [GoogleTest's options]
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <windows.h>
-
 #include "console_win32.h"
+#include "windows_child.h"
 
 namespace {
-
-std::string program;
 
 constexpr SHORT width = 80, height = 300;
 // After cmd's COLOR 1E: yellow on blue, over the whole buffer.
@@ -61,34 +56,12 @@ struct Buffer {
 // The program on buffer, typed lines from a pipe; its status.
 DWORD run(HANDLE buffer, const std::string& typed)
 {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE read, write;
-    EXPECT_TRUE(CreatePipe(&read, &write, &inherit, 0));
-    SetHandleInformation(write, HANDLE_FLAG_INHERIT, 0);
-    DWORD n;
-    EXPECT_TRUE(WriteFile(write, typed.data(), static_cast<DWORD>(typed.size()), &n, nullptr));
-    CloseHandle(write);
-    STARTUPINFOA how{};
-    how.cb = sizeof how;
-    how.dwFlags = STARTF_USESTDHANDLES;
-    how.hStdInput = read;
-    how.hStdOutput = buffer;
-    how.hStdError = buffer;
-    std::string command = "\"" + program + "\"";
-    PROCESS_INFORMATION process{};
-    EXPECT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                               &how, &process))
-        << "cannot start " << program << ": error " << GetLastError();
-    CloseHandle(read);
-    DWORD status = 99;
-    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) {
-        ADD_FAILURE() << "still running after 10 s";
-        TerminateProcess(process.hProcess, 99);
-    }
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return status;
+    Pipe in{true};
+    put(in.write, typed);
+    Pipe::close(in.write);
+    Child child{in.read, buffer, buffer};
+    Pipe::close(in.read);
+    return child.status();
 }
 
 TEST(WindowsConsole, AClearBlanksTheWholeBufferInTheStartColoursAndHomesTheCursor)
@@ -143,11 +116,5 @@ TEST(WindowsConsole, AConsoleIsToldFromAPipeAndAFile)
 
 int main(int argc, char** argv)
 {
-    testing::InitGoogleTest(&argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: windows_console_test PATH-TO-PRANKSHELL.EXE\n");
-        return 2;
-    }
-    program = argv[1];
-    return RUN_ALL_TESTS();
+    return run_tests(argc, argv, "windows_console_test");
 }

@@ -22,7 +22,7 @@ bool write_all(WriteCall write, HANDLE out, const char* bytes, std::size_t size)
 
 // What read_input does with one handle: up to size bytes, or 0 at the end
 // of the input or, once reported, on a failure.
-std::size_t read_some(ReadCall read, ConsoleCheck is_console, HANDLE in, unsigned char* block,
+std::size_t read_some(ReadCall read, ConsoleCheck console, HANDLE in, unsigned char* block,
                       std::size_t size);
 
 } // namespace win32

@@ -452,8 +452,7 @@ const page = (() => {
         }
         typed.length = head = 0;
         piece = "";
-        line = [];
-        widths = [];
+        newLine();
         done = null;
     }
 
@@ -567,7 +566,7 @@ const page = (() => {
 
     // A key that types one character of the layout's, AltGr's too.
     function typesCharacter(e) {
-        return !e.metaKey && !(e.ctrlKey && !e.altKey) && [...e.key].length === 1;
+        return !e.metaKey && !isCtrl(e) && [...e.key].length === 1;
     }
 
     // The letter a Ctrl chord is of: the one the layout puts on the key, or

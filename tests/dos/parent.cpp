@@ -335,27 +335,25 @@ asm(R"(
     movl $0xA5A55A5A, %\reg32
     popw %\reg16
     .endm
-    .globl hook21, hook10, old21, old10
-hook21:
-    pushfw
-    lcallw *%cs:old21
+    .macro scramble_all
     scramble ax, eax
     scramble bx, ebx
     scramble cx, ecx
     scramble dx, edx
     scramble si, esi
     scramble di, edi
+    .endm
+    .globl hook21, hook10, old21, old10
+hook21:
+    pushfw
+    lcallw *%cs:old21
+    scramble_all
     scramble bp, ebp
     lretw $2
 hook10:
     pushfw
     lcallw *%cs:old10
-    scramble ax, eax
-    scramble bx, ebx
-    scramble cx, ecx
-    scramble dx, edx
-    scramble si, esi
-    scramble di, edi
+    scramble_all
     movl $0xA5A55A5A, %ebp
     lretw $2
 old21: .long 0
