@@ -1,0 +1,65 @@
+// DOS's line editing, for the platforms that have no line editor of their
+// own (a bare PC booted by BIOS or UEFI, and the page): keys in, the echo
+// on the platform's screen, and the finished line out.
+#pragma once
+
+#include <cstddef>
+
+// A key as the editor takes it: the byte a key types (1 to 255), or one of
+// the PC keyboard's keys that type none, as 100h plus the scan code int 16h
+// gives for it.
+using Key = unsigned short;
+
+namespace keys {
+constexpr Key ctrl_c = 0x03;
+constexpr Key backspace = 0x08; // Ctrl-H too
+constexpr Key tab = 0x09;
+constexpr Key enter = 0x0D;
+constexpr Key ctrl_z = 0x1A;
+constexpr Key escape = 0x1B;
+constexpr Key ctrl_break = 0x100; // int 16h gives 0000h for it
+constexpr Key f1 = 0x13B;
+constexpr Key f2 = 0x13C;
+constexpr Key f3 = 0x13D;
+constexpr Key f4 = 0x13E;
+constexpr Key f5 = 0x13F;
+constexpr Key f6 = 0x140;
+constexpr Key left = 0x14B;
+constexpr Key right = 0x14D;
+constexpr Key insert = 0x152;
+constexpr Key del = 0x153;
+} // namespace keys
+
+// The screen the editor echoes on, given by the platform.
+struct EchoScreen {
+    // One character at the cursor, which moves on; an 80th character of a
+    // row leaves the cursor waiting at the row's end, as a terminal does.
+    void (*put)(unsigned char c);
+    // To the start of the next row, scrolling at the last.
+    void (*newline)();
+    // Takes back the last n cells written, across the start of a row too.
+    void (*erase)(std::size_t n);
+    // The cursor's column, 0 to 79, or 80 while it waits at a row's end.
+    std::size_t (*column)();
+    // The bell, for a key past the line's limit.
+    void (*bell)();
+};
+
+// One line at a time, as DOS's buffered keyboard input edits it: the last
+// line handed over is the template of the next.
+class LineEditor {
+public:
+    // The most characters a line can be given to hold.
+    static constexpr std::size_t max_limit = 4095;
+
+    // limit: how many characters a line holds, 1 to max_limit; a typed
+    // character past it rings the bell instead (DOS's prompt holds 127).
+    LineEditor(const EchoScreen& screen, std::size_t limit);
+
+    // Takes one key, echoing it. True when it finished a line: line() then
+    // holds it with its newline, until the next key.
+    bool take(Key k);
+
+    const unsigned char* line() const;
+    std::size_t line_size() const;
+};
