@@ -4,7 +4,7 @@
 #include <string>
 
 #include "command_key.h"
-#include "flags.h"
+#include "dialogue_state.h"
 
 namespace {
 

@@ -11,7 +11,9 @@ Each root as debootstrap leaves it is kept in TREE as a tarball, and each run
 starts from it again; the packages apt downloads in a root are kept in TREE
 too, so that a second run downloads only apt's lists. Inside a root made
 here both are skipped: the suite there would make roots of its own. Needs
-root, debootstrap, chroot and unshare.
+root, debootstrap, chroot and unshare, and a machine that lets them work: in
+a chroot or a default container, where a mount namespace cannot be made,
+both are skipped and say why.
 
 Usage: newcomer_test.py run|test SOURCE-DIR TREE
 """
@@ -178,6 +180,30 @@ def in_root(root, release, command, log, timeout, stdin=None):
         return job.returncode, f.read()
 
 
+def cannot_enter_roots():
+    """Why this machine cannot enter a root as in_root does, or None. In a
+    chroot, / is no mount point and its propagation cannot be changed; in a
+    default container, namespaces or mounts are refused."""
+    missing = [p for p in ("debootstrap", "chroot", "unshare") if not shutil.which(p)]
+    if os.geteuid() != 0 or missing:
+        return ("it needs root, and debootstrap, chroot and unshare on PATH"
+                + (f" (missing: {', '.join(missing)})" if missing else ""))
+    probe = tempfile.mkdtemp(prefix="prankshell-newcomer-probe-")
+    try:
+        tried = subprocess.run(
+            ["unshare", "--pid", "--fork", "--kill-child", "--mount", "--propagation", "private",
+             "sh", "-c", 'mount -t proc proc "$1" && mount --rbind /dev "$1" && '
+             'exec chroot / true', "sh", probe],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+            text=True, timeout=60)
+    finally:
+        os.rmdir(probe)
+    if tried.returncode != 0:
+        return ("this machine cannot enter a root in namespaces of its own "
+                f"(unshare, mount, chroot): {tried.stdout.strip() or tried.returncode}")
+    return None
+
+
 class Newcomer(unittest.TestCase):
     def test_the_readmes_run_command_in_a_fresh_debian_12_and_13(self):
         for release in ("bookworm", "trixie"):
@@ -207,14 +233,13 @@ if __name__ == "__main__":
     WHAT = sys.argv.pop(1)
     SOURCE, TREE = map(os.path.abspath, sys.argv[1:3])
     del sys.argv[1:3]
-    missing = [p for p in ("debootstrap", "chroot", "unshare") if not shutil.which(p)]
     if os.path.exists("/" + MARK):
         print(f"newcomer: not run: this machine is a root made by this test (/{MARK}), "
               "whose suite would make roots of its own")
         sys.exit(SKIPPED)
-    if os.geteuid() != 0 or missing:
-        print("newcomer: not run: it needs root, and debootstrap, chroot and unshare on PATH"
-              + (f" (missing: {', '.join(missing)})" if missing else ""))
+    why = cannot_enter_roots()
+    if why:
+        print(f"newcomer: not run: {why}")
         sys.exit(SKIPPED)
     os.makedirs(TREE, exist_ok=True)
     tests = {"run": "Newcomer.test_the_readmes_run_command_in_a_fresh_debian_12_and_13",

@@ -1,6 +1,6 @@
 #include "command_key.h"
 
-#include "flags.h"
+#include "dialogue_state.h"
 
 namespace prank {
 

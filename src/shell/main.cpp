@@ -3,7 +3,7 @@
 
 #include "command_key.h"
 #include "console.h"
-#include "flags.h"
+#include "dialogue_state.h"
 #include "reply_table.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "console.h"
-#include "flags.h"
+#include "dialogue_state.h"
 #include "reply_picker.h"
 
 namespace prank {

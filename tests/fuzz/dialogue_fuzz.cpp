@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "console.h"
-#include "flags.h"
+#include "dialogue_state.h"
 #include "line_reader.h"
 #include "reply_picker.h"
 #include "reply_table.h"

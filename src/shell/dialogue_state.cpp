@@ -1,4 +1,4 @@
-#include "flags.h"
+#include "dialogue_state.h"
 
 namespace prank {
 

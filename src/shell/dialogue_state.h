@@ -1,5 +1,5 @@
-// The dialogue's three flags, shared by the driver, the command key and the
-// reply table.
+// The dialogue's state, in the three integers that the driver, the command
+// key and the reply table share.
 #pragma once
 
 namespace prank {
