@@ -6,7 +6,8 @@ and the whole .COM against its budget of 8 KiB; and the memory the program
 needs DOS to give it, as its start-up code checks it: the paragraphs that
 the comparison at start_memory_check asks of the block. With --check,
 exits 1 if the .COM is over its budget or, given the README, if the
-README's "needs a 386 and N KiB of free memory" is not that figure.
+README's "needs a 386 and N KiB of free memory" is not that figure, to
+the byte.
 
 Usage: dos_size.py PRANKSHL.COM MAP OBJECTS-FOLDER LLVM-NM [--check] [--readme README]
 """
@@ -91,8 +92,10 @@ def main():
     if readme:
         with open(readme) as f:
             said = re.findall(r"needs a 386 and (\d+) KiB of\s+free memory", f.read())
-        if said != [str(kib)]:
-            print(f"the README says it needs {said} KiB of free memory, not {kib}")
+        # To the paragraph: the tests give it a block of just that.
+        if said != [str(kib)] or needed % 1024:
+            print(f"the README says it needs {said} KiB of free memory; the program asks for "
+                  f"{needed} bytes")
             failed = True
     return 1 if check and failed else 0
 

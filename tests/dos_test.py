@@ -237,6 +237,10 @@ class Parent(unittest.TestCase):
                 found = dosbox_run.run_batch(
                     {"PRANKSHL.COM": program, "PARENT.COM": parent, "IN.TXT": typed},
                     f"@echo off\nPARENT.COM {name}\nexit\n", WAIT_SECONDS)
+                if "RESULT.TXT" not in found:
+                    self.fail("the program never returned to PARENT.COM, which wrote no"
+                              f" RESULT.TXT; its output ends {found.get('OUT.TXT', b'')[-80:]!r},"
+                              f" its errors {found.get('ERR.TXT')!r}")
                 result = dict(line.split(" ", 1) for line in
                               found["RESULT.TXT"].decode().splitlines())
                 self.assertEqual(result["status"], str(status), found.get("ERR.TXT"))
