@@ -3,10 +3,11 @@ the linker's map (one section each), with the source file that defines it,
 found by llvm-nm (the one of the clang that built them) in the objects (which, optimised at link time as one, hold
 no code yet); the texts that the compiler pools; the sum of each section;
 and the whole .COM against its budget of 8 KiB; and the memory the program
-needs DOS to give it, from the layout's own sum (its PSP, image and .bss,
-and the stack's reserve). With --check, exits 1 if the .COM is over its
-budget or, given the README, if the README's "needs a 386 and N KiB of
-free memory" is not that figure.
+needs DOS to give it, as its start-up code checks it: the paragraphs that
+the comparison at start_memory_check asks of the block. With --check,
+exits 1 if the .COM is over its budget or, given the README, if the
+README's "needs a 386 and N KiB of free memory" is not that figure, to
+the byte.
 
 Usage: dos_size.py PRANKSHL.COM MAP OBJECTS-FOLDER LLVM-NM [--check] [--readme README]
 """
@@ -46,11 +47,21 @@ def main():
     rows = []
     with open(map_file) as f:
         layout = f.read()
-    bss_end = int(re.search(r"^\s+([0-9a-f]+)\s+[0-9a-f]+\s+0\s+1\s+__bss_end = \.$", layout,
-                            re.M).group(1), 16)
-    reserve = int(re.search(r"__paragraphs_needed = \( __bss_end \+ (0x[0-9a-f]+) \+ 15 \) / 16",
-                            layout).group(1), 16)
-    needed = (bss_end + reserve + 15) // 16 * 16
+    with open(program, "rb") as f:
+        image = f.read()
+
+    def address(symbol):
+        return int(re.search(r"^\s+([0-9a-f]+)\s+[0-9a-f]+\s+0\s+1\s+" + symbol + r"( = \.)?$",
+                             layout, re.M).group(1), 16)
+
+    bss_end = address("__bss_end")
+    # cmp ax, imm16: 3D or 81 F8, then the paragraphs, at the image's
+    # offset less the PSP's 100h.
+    at = address("start_memory_check") - 0x100
+    opcode = 1 if image[at] == 0x3D else 2 if image[at:at + 2] == b"\x81\xf8" else None
+    if opcode is None:
+        sys.exit(f"no cmp ax, imm16 at start_memory_check: {image[at:at + 4].hex()}")
+    needed = int.from_bytes(image[at + opcode:at + opcode + 2], "little") * 16
     for line in layout.splitlines():
         found = re.match(r"\s+[0-9a-f]+\s+[0-9a-f]+\s+([0-9a-f]+)\s+\d+\s+\S+:\("
                          r"\.(text|rodata|data|bss)\.?(\S*)\)$", line)
@@ -76,13 +87,15 @@ def main():
           + ("  OVER" if total > BUDGET else ""))
     kib = -(-needed // 1024)
     print(f"memory needed: {needed} bytes ({kib} KiB): PSP, image and .bss to {bss_end:X}h, "
-          f"and {reserve} bytes of stack")
+          f"and {needed - bss_end} bytes of stack")
     failed = total > BUDGET
     if readme:
         with open(readme) as f:
             said = re.findall(r"needs a 386 and (\d+) KiB of\s+free memory", f.read())
-        if said != [str(kib)]:
-            print(f"the README says it needs {said} KiB of free memory, not {kib}")
+        # To the paragraph: the tests give it a block of just that.
+        if said != [str(kib)] or needed % 1024:
+            print(f"the README says it needs {said} KiB of free memory; the program asks for "
+                  f"{needed} bytes")
             failed = True
     return 1 if check and failed else 0
 

@@ -1,9 +1,9 @@
 # A DOS .COM for a 386 or later, with Debian's clang and lld: code for the
 # 386 in real mode (-m16: 32-bit instructions with size prefixes, which
 # real mode runs on a 386), freestanding, in one 64 KiB segment laid out by
-# dos.ld, written as a flat binary. The C and C++ headers are the 32-bit
-# ones of lib32stdc++-12-dev and libc6-dev-i386; nothing of their libraries
-# is linked. Its programs run under DOSBox, through tests/dosbox_run.py.
+# src/console/dos/dos.ld, written as a flat binary. The C and C++ headers
+# are the 32-bit ones of lib32stdc++-12-dev and libc6-dev-i386; nothing of
+# their libraries is linked. Its programs run under DOSBox, through tests/dosbox_run.py.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(PRANKSHELL_DOS ON)

@@ -11,10 +11,12 @@ On a full disk: output redirected to a file of a drive that is a folder
 here, where the file is a link to /dev/full, so that DOS's writes come back
 short.
 
-Usage: dos_test.py PRANKSHL.COM DUMP.COM SETATTR.COM PARENT.COM
-The native program is named by the setting PRANKSHELL_NATIVE.
+Usage: dos_test.py PRANKSHL.COM DUMP.COM SETATTR.COM PARENT.COM NATIVE
+NATIVE is a native prankshell to compare with; the setting
+PRANKSHELL_NATIVE, if given, names another.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -183,9 +185,20 @@ def native_output(typed):
     return done.stdout.replace(b"\n", b"\r\n")
 
 
+def needed_paragraphs():
+    """The free memory that the README says the program needs, in
+    paragraphs of 16 bytes."""
+    readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "README.md")
+    with open(readme) as f:
+        said = re.findall(r"needs a 386 and (\d+) KiB of\s+free memory", f.read())
+    assert len(said) == 1, f"the README's figure for free memory: {said}"
+    return int(said[0]) * 1024 // 16
+
+
 class Parent(unittest.TestCase):
     """The program run by PARENT.COM, as a DOS parent can run it: in a block
-    of memory too small or just large enough, with the registers' upper
+    of exactly the memory the README says it needs, of one paragraph less,
+    and of just over the 64 KiB of its segment, with the registers' upper
     halves left set, in free memory left full of bytes, under hooks that
     change what DOS and the BIOS may change, on handles it cannot use, with
     output to NUL or a file, on a screen of 50 rows and on page 1. DOSBox
@@ -200,10 +213,12 @@ class Parent(unittest.TestCase):
         read_fails = b"prankshell: read error: Access denied\r\n"
         no_memory = b"prankshell: start error: Insufficient memory\r\n"
         rows = ["Better?", "", P, "So long, SUCKER!!!"]
+        need = needed_paragraphs()
         # scenario: (status, OUT.TXT, ERR.TXT, screen rows or None)
         cases = {
-            "small": (1, b"", no_memory, None),
-            "enough": (0, said, b"", None),
+            f"block {need}": (0, said, b"", None),
+            f"block {need - 1}": (1, b"", no_memory, None),
+            "block 4097": (0, said, b"", None),
             "esp": (0, said, b"", None),
             "fill": (0, said, b"", None),
             "readonly": (1, b"", write_fails, None),
@@ -222,10 +237,17 @@ class Parent(unittest.TestCase):
                 found = dosbox_run.run_batch(
                     {"PRANKSHL.COM": program, "PARENT.COM": parent, "IN.TXT": typed},
                     f"@echo off\nPARENT.COM {name}\nexit\n", WAIT_SECONDS)
+                if "RESULT.TXT" not in found:
+                    self.fail("the program never returned to PARENT.COM, which wrote no"
+                              f" RESULT.TXT; its output ends {found.get('OUT.TXT', b'')[-80:]!r},"
+                              f" its errors {found.get('ERR.TXT')!r}")
                 result = dict(line.split(" ", 1) for line in
                               found["RESULT.TXT"].decode().splitlines())
                 self.assertEqual(result["status"], str(status), found.get("ERR.TXT"))
                 self.assertEqual(result["chain"], "ok")
+                if name.startswith("block"):
+                    # The block EXEC gives: the largest free one.
+                    self.assertEqual(result["largest"], name.split()[1])
                 self.assertEqual(found["ERR.TXT"], err)
                 if out is not None:
                     self.assertEqual(found["OUT.TXT"], out)
@@ -297,11 +319,9 @@ class DiskFull(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM, DUMP, SETATTR, PARENT = map(os.path.abspath, sys.argv[1:5])
-    del sys.argv[1:5]
-    NATIVE = os.environ.get("PRANKSHELL_NATIVE")
-    if not NATIVE:
-        sys.exit("dos_keyboard_test: set PRANKSHELL_NATIVE to a native prankshell to compare with")
+    PROGRAM, DUMP, SETATTR, PARENT, NATIVE = map(os.path.abspath, sys.argv[1:6])
+    del sys.argv[1:6]
+    NATIVE = os.environ.get("PRANKSHELL_NATIVE") or NATIVE
     DISPLAY, server = xvfb.start()
     try:
         unittest.main(verbosity=2)

@@ -1,8 +1,5 @@
 #include "reply_table.h"
 
-#include <cstring>
-#include <utility>
-
 #include "console.h"
 #include "dialogue_state.h"
 #include "reply_picker.h"
@@ -30,46 +27,31 @@ void act(const ReplyEntry& row)
     console_write("\n\n");
 }
 
-// The walk is spelt out at compile time, row by row and key by key in the
-// table's order, so that each test is a comparison with constants: a length
-// first, and bytes only when it is equal.
-template <std::size_t Row, std::size_t Key>
-bool is_key(std::string_view line_key)
-{
-    constexpr std::string_view key = reply_table[Row].keys[Key];
-    return line_key.size() == key.size()
-        && std::memcmp(line_key.data(), key.data(), key.size()) == 0;
-}
-
-template <std::size_t Row, std::size_t... Key>
-bool has_key(std::string_view line_key, std::index_sequence<Key...>)
-{
-    return (is_key<Row, Key>(line_key) || ...);
-}
-
-template <std::size_t Row>
-void try_row(std::string_view line_key)
-{
-    constexpr const ReplyEntry& row = reply_table[Row];
-    if (has_key<Row>(line_key, std::make_index_sequence<row.keys.size()>{})) {
-        act(row);
-        bad = 1;
-    }
-}
-
-template <std::size_t... Row>
-void walk(std::string_view line_key, std::index_sequence<Row...>)
-{
-    // Every row is tried, even after one has acted; keys are distinct, so
-    // at most one acts.
-    (try_row<Row>(line_key), ...);
-}
+// The count in the walk's unroll hint.
+static_assert(std::size(reply_table) <= 64, "the walk is written out for 64 rows at most");
 
 } // namespace
 
-void walk_reply_table(std::string_view key)
+void walk_reply_table(std::string_view line_key)
 {
-    walk(key, std::make_index_sequence<std::size(reply_table)>{});
+    // Every row is tried, even after one has acted; keys are distinct, so
+    // at most one acts. Where speed is asked for, the compiler writes the
+    // loop out row by row, and each test becomes a comparison with
+    // constants: a length first, bytes only when it is equal. Where size
+    // is asked for (DOS, the page), it stays a loop, which is smaller.
+#ifndef __OPTIMIZE_SIZE__
+#pragma GCC unroll 64
+#endif
+    for (const ReplyEntry& row : reply_table) {
+        bool is_its_key = false;
+        for (std::string_view key : row.keys)
+            if (key == line_key)
+                is_its_key = true;
+        if (is_its_key) {
+            act(row);
+            bad = 1;
+        }
+    }
 }
 
 } // namespace prank

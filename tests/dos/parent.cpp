@@ -3,12 +3,17 @@
 // it found to RESULT.TXT, a line each: "status N", "chain ok" or "chain
 // broken" (DOS's memory chain walked from the list of lists afterwards),
 // and as the scenario has them "canary COUNT SPREAD" (how many bytes of the
-// memory past the program's block changed, and how far apart), "screen same|changed" (the text page before and after)
-// and "cursor ROW COLUMN" (on the active page). The program's standard
+// memory past the program's block changed, and how far apart), "screen
+// same|changed" (the text page before and after) and "cursor ROW COLUMN"
+// (on the active page). "block N" gives the program a block of exactly N
+// paragraphs. The program's standard
 // handles are IN.TXT, OUT.TXT and ERR.TXT, set with 45h and 46h, unless the
 // scenario says otherwise; a screen the program wrote on goes to SCREEN.BIN.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+
+#include "interrupt.h"
 
 // Hooks for int 21h and int 10h, defined below.
 extern "C" std::uint32_t old21, old10;
@@ -19,45 +24,13 @@ namespace {
 using u16 = std::uint16_t;
 using u32 = std::uint32_t;
 using u8 = std::uint8_t;
-
-// int 21h: AX, BX, CX and DX (an offset in this segment) in and out, with
-// ES; false with the error in AX if carry is set.
-struct Regs {
-    u16 ax, bx = 0, cx = 0, dx = 0;
-};
-
-bool dos(Regs& r, u16 es = 0)
-{
-    bool failed;
-    asm volatile("pushl %%ebp\n\t"
-                 "pushw %%es\n\t"
-                 "testw %%si, %%si\n\t"
-                 "jz 1f\n\t"
-                 "movw %%si, %%es\n"
-                 "1:\n\t"
-                 "int $0x21\n\t"
-                 "popw %%es\n\t"
-                 "popl %%ebp"
-                 : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "=@ccc"(failed), "+S"(es)
-                 :
-                 : "edi", "memory");
-    return !failed;
-}
-
-// int 10h with AX, BX, CX and DX; the same registers back.
-Regs bios(Regs r)
-{
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-                 : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
-                 :
-                 : "esi", "edi", "memory");
-    return r;
-}
-
-u16 offset(const void* p)
-{
-    return static_cast<u16>(reinterpret_cast<std::uintptr_t>(p));
-}
+using dos::bios_video;
+using dos::dos_call;
+using dos::far_byte;
+using dos::far_word;
+using dos::offset;
+using dos::Regs;
+namespace bios_data = dos::bios_data;
 
 // Memory outside this segment, by segment and offset.
 void far_fill(u16 seg, u16 at, u8 value, u16 n)
@@ -66,18 +39,6 @@ void far_fill(u16 seg, u16 at, u8 value, u16 n)
                  : "+D"(at), "+c"(n)
                  : "d"(seg), "a"(value)
                  : "memory");
-}
-
-u8 far_byte(u16 seg, u16 at)
-{
-    u8 value;
-    asm volatile("movw %%dx, %%fs\n\tmovb %%fs:(%%bx), %%al" : "=a"(value) : "d"(seg), "b"(at));
-    return value;
-}
-
-u16 far_word(u16 seg, u16 at)
-{
-    return static_cast<u16>(far_byte(seg, at) | far_byte(seg, static_cast<u16>(at + 1)) << 8);
 }
 
 void far_read(u16 seg, u16 at, u8* to, u16 n)
@@ -143,26 +104,26 @@ void say_number(u16 n)
 u16 create(const char* name)
 {
     Regs r{0x3C00, 0, 0, offset(name)};
-    return dos(r) ? r.ax : 0xFFFF;
+    return dos_call(r) ? r.ax : 0xFFFF;
 }
 
 u16 open(const char* name, u8 mode)
 {
     Regs r{static_cast<u16>(0x3D00 | mode), 0, 0, offset(name)};
-    return dos(r) ? r.ax : 0xFFFF;
+    return dos_call(r) ? r.ax : 0xFFFF;
 }
 
 void close(u16 handle)
 {
     Regs r{0x3E00, handle};
-    dos(r);
+    dos_call(r);
 }
 
 void write_file(const char* name, const void* bytes, u16 n)
 {
     const u16 handle = create(name);
     Regs r{0x4000, handle, n, offset(bytes)};
-    dos(r);
+    dos_call(r);
     close(handle);
 }
 
@@ -285,14 +246,14 @@ u16 exec(bool dirty)
     if (failed)
         return 0xFFFF;
     Regs r{0x4D00};
-    dos(r);
+    dos_call(r);
     return static_cast<u16>(r.ax & 0xFF);
 }
 
 // The text screen: its page, its cells, the cursor.
-u16 active_page() { return far_byte(0x40, 0x62); }
-u16 page_bytes() { return far_word(0x40, 0x4C); }
-u16 rows() { return static_cast<u16>(far_byte(0x40, 0x84) + 1); }
+u16 active_page() { return dos::bios_byte(bios_data::ACTIVE_PAGE); }
+u16 page_bytes() { return dos::bios_word(bios_data::PAGE_BYTES); }
+u16 rows() { return static_cast<u16>(dos::bios_byte(bios_data::LAST_ROW) + 1); }
 
 void fill_page(u16 page, char c, u8 colours)
 {
@@ -320,6 +281,17 @@ bool is(const char* tail, const char* word)
         if (tail[i] != word[i])
             return false;
     return tail[i] == '\r' || tail[i] == ' ' || tail[i] == '\0';
+}
+
+// The number after the tail's first word and a blank.
+u16 number(const char* tail)
+{
+    while (*tail != ' ' && *tail != '\r')
+        ++tail;
+    u16 n = 0;
+    for (++tail; *tail >= '0' && *tail <= '9'; ++tail)
+        n = static_cast<u16>(n * 10 + (*tail - '0'));
+    return n;
 }
 
 } // namespace
@@ -369,7 +341,7 @@ int main()
 
     // Room for the child: this program keeps 64 KiB.
     Regs shrink{0x4A00, 0x1000};
-    dos(shrink, code_segment());
+    dos_call(shrink, code_segment());
 
     // The child's handles, this program's own kept aside.
     const bool console = is(tail, "hooks") || is(tail, "tall") || is(tail, "page1");
@@ -389,56 +361,74 @@ int main()
     u16 kept[3];
     for (u16 h = 0; h < 3; ++h) {
         Regs dup{0x4500, h};
-        dos(dup);
+        dos_call(dup);
         kept[h] = dup.ax;
     }
     const u16 given[3] = {in, out, err};
     for (u16 h = 0; h < 3; ++h) {
         if (given[h] != 0xFFFF) {
             Regs force{0x4600, given[h], h};
-            dos(force);
+            dos_call(force);
         }
     }
 
-    // What stands around the child's block: for small and enough, a hole of
-    // that size (and a little for the copy of the environment that EXEC
-    // makes first), with the rest of memory taken and marked past it.
+    // What stands around the child's block. For block N, a hole of N
+    // paragraphs, the largest, which EXEC gives a .COM whole, below it a
+    // small one for the copy of the environment that EXEC makes first (the
+    // lowest that fits), a paragraph kept between them so that they stay
+    // two, and the rest of memory taken and marked past it.
     u16 rest = 0, rest_size = 0;
-    if (is(tail, "small") || is(tail, "enough") || is(tail, "fill")) {
+    u16 kept_apart[32];
+    std::size_t apart = 0;
+    if (is(tail, "block") || is(tail, "fill")) {
         Regs largest{0x4800, 0xFFFF};
-        dos(largest);
+        dos_call(largest);
         const u16 all = largest.bx;
         if (is(tail, "fill")) {
             Regs take{0x4800, all};
-            dos(take);
+            dos_call(take);
             fill_paragraphs(take.ax, all, 0xA5);
             Regs give{0x4900};
-            dos(give, take.ax);
+            dos_call(give, take.ax);
         } else {
-            const u16 hole = is(tail, "small") ? 0x300 + 0x40 : 0x800 + 0x40;
-            Regs take_hole{0x4800, hole};
-            dos(take_hole);
-            Regs take_rest{0x4800, static_cast<u16>(all - hole - 1)};
-            dos(take_rest);
-            rest = take_rest.ax, rest_size = take_rest.bx;
+            Regs take_environment{0x4800, 0x40};
+            dos_call(take_environment);
+            // Paragraphs taken one at a time until one is right after it
+            // (the first ones fill gaps lower down), all kept to the end.
+            const u16 after = static_cast<u16>(take_environment.ax + 0x41);
+            do {
+                Regs one{0x4800, 1};
+                if (!dos_call(one))
+                    break;
+                kept_apart[apart++] = one.ax;
+            } while (kept_apart[apart - 1] != after && apart < sizeof kept_apart / sizeof kept_apart[0]);
+            Regs take_hole{0x4800, number(tail)};
+            dos_call(take_hole);
+            Regs left{0x4800, 0xFFFF};
+            dos_call(left);
+            Regs take_rest{0x4800, left.bx};
+            dos_call(take_rest);
+            rest = take_rest.ax, rest_size = left.bx;
             fill_paragraphs(rest, rest_size, 0x5A);
-            Regs give{0x4900};
-            dos(give, take_hole.ax);
+            for (const u16 hole : {take_hole.ax, take_environment.ax}) {
+                Regs give{0x4900};
+                dos_call(give, hole);
+            }
         }
     }
 
     // The screen as the child finds it.
     if (is(tail, "tall")) {
-        bios({0x0003});
-        bios({0x1112, 0});
+        bios_video({0x0003});
+        bios_video({0x1112, 0});
     }
     if (is(tail, "page1"))
-        bios({0x0501});
+        bios_video({0x0501});
     if (console) {
         if (is(tail, "page1"))
             fill_page(0, 'p', 0x07);
         fill_page(active_page(), '#', 0x1E);
-        bios({0x0200, static_cast<u16>(active_page() << 8), 0, 0x0500});
+        bios_video({0x0200, static_cast<u16>(active_page() << 8), 0, 0x0500});
     }
     far_read(0xB800, 0, screen, 4000);
 
@@ -452,6 +442,9 @@ int main()
         set_vector(0x10, u32{code_segment()} << 16 | offset(hook10));
     }
 
+    // The largest free block, which EXEC gives the program.
+    Regs largest{0x4800, 0xFFFF};
+    dos_call(largest);
     const u16 status = exec(is(tail, "esp"));
 
     if (is(tail, "hooks")) {
@@ -460,7 +453,7 @@ int main()
     }
     for (u16 h = 0; h < 3; ++h) {
         Regs force{0x4600, kept[h], h};
-        dos(force);
+        dos_call(force);
         close(kept[h]);
     }
     for (u16 h : given)
@@ -469,6 +462,8 @@ int main()
 
     say("status ");
     say_number(status);
+    say("\r\nlargest ");
+    say_number(largest.bx);
     say("\r\n");
     if (rest) {
         const Changes changed = changed_bytes(rest, rest_size, 0x5A);
@@ -479,14 +474,18 @@ int main()
         say_number(static_cast<u16>(spread > 0xFFFF ? 0xFFFF : spread));
         say("\r\n");
         Regs give{0x4900};
-        dos(give, rest);
+        dos_call(give, rest);
+    }
+    for (std::size_t i = 0; i < apart; ++i) {
+        Regs give{0x4900};
+        dos_call(give, kept_apart[i]);
     }
     say(chain_whole() ? "chain ok\r\n" : "chain broken\r\n");
     if (!console) {
         say(same_screen(screen, 4000) ? "screen same\r\n" : "screen changed\r\n");
     } else {
         const u16 page = active_page();
-        const Regs cursor = bios({0x0300, static_cast<u16>(page << 8)});
+        const Regs cursor = bios_video({0x0300, static_cast<u16>(page << 8)});
         say("cursor ");
         say_number(static_cast<u16>(cursor.dx >> 8));
         say(" ");
@@ -498,8 +497,8 @@ int main()
                                         : static_cast<u16>(160 * rows());
         far_read(0xB800, from, screen, n);
         write_file("SCREEN.BIN", screen, n);
-        bios({0x0500});
-        bios({0x0003});
+        bios_video({0x0500});
+        bios_video({0x0003});
     }
     write_file("RESULT.TXT", result, static_cast<u16>(result_len));
     return 0;

@@ -15,12 +15,19 @@ SECTIONS
         *(.bss .bss.* COMMON)
         __bss_end = .;
     }
+    /* The linker's own table of names, which a flat binary leaves out. */
+    .shstrtab 0 : { *(.shstrtab) }
     /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) }
 }
-/* The deepest call chain needs well under 2 KiB of stack: the block DOS
-   gives must hold the image, .bss and 4 KiB, in paragraphs of 16 bytes,
-   and so must the segment, with some to spare. */
-__paragraphs_needed = (__bss_end + 0x1000 + 15) / 16;
-ASSERT(__bss_end <= 0x10000 - 0x2000, "code, data and .bss leave less than 8 KiB for the stack")
+/* What the block DOS gives must hold: the PSP, the image, .bss and the
+   stack, which has the rest. A round figure, the README's, so that a
+   user's free memory is measured against the same number the program
+   checks; raise both when code, data and .bss leave the stack less than
+   4 KiB (the deepest call chain needs well under 2 KiB). The tests' own
+   programs give a figure of their own. */
+PROVIDE(__bytes_needed = 20 * 1024);
+__paragraphs_needed = __bytes_needed / 16;
+ASSERT(__bss_end + 0x1000 <= __bytes_needed, "less than 4 KiB left for the stack: raise __bytes_needed, and the README's figure")
+ASSERT(__bytes_needed <= 0x10000, "more than the segment")
 ASSERT(_start == 0x100, "the start-up code is not at 100h, where DOS starts a .COM")
 ASSERT(SIZEOF(.init_array) == 0, "a static constructor, which nothing would run")

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "interrupt.h"
 #include "platform.h"
 
 namespace {
@@ -21,39 +22,18 @@ constexpr uint16_t STDERR = 2;
 // What DOS says, in a short count, when a disk is full.
 constexpr platform::Error DISK_FULL = 39;
 
-// DOS and the BIOS keep the 16-bit registers they do not answer in, but
-// say nothing of the upper halves of the 32-bit ones, which a resident
-// program may change too; some BIOSes change BP as well. So every register
-// an int 21h or int 10h is given is an output too, and the rest but EBP are
-// named as changed: the compiler keeps nothing in any of them across the
-// call. EBP, which the compiler may need for itself, is saved around it.
+using dos::bios_byte;
+namespace bios_data = dos::bios_data;
 
 // int 21h AH=3Fh or 40h, read or write: the count done, or the error code
 // with carry set.
 bool dos_transfer(uint8_t function, uint16_t handle, void* bytes, uint16_t count,
                   uint16_t& result)
 {
-    uint16_t ax = static_cast<uint16_t>(function << 8);
-    bool failed;
-    asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
-                 : "+a"(ax), "=@ccc"(failed), "+b"(handle), "+c"(count), "+d"(bytes)
-                 :
-                 : "esi", "edi", "memory");
-    result = ax;
-    return !failed;
-}
-
-// The BIOS data area, at segment 40h, read through FS, which nothing else
-// here uses.
-uint8_t bios_byte(uint16_t offset)
-{
-    uint8_t value;
-    asm volatile("movw $0x40, %%ax\n\t"
-                 "movw %%ax, %%fs\n\t"
-                 "movb %%fs:(%%bx), %%al"
-                 : "=a"(value)
-                 : "b"(offset));
-    return value;
+    dos::Regs r{static_cast<uint16_t>(function << 8), handle, count, dos::offset(bytes)};
+    const bool done = dos::dos_call(r);
+    result = r.ax;
+    return done;
 }
 
 // The colours of a cleared screen: those of the cell under the cursor when
@@ -65,13 +45,9 @@ void find_colours()
 {
     // int 10h AH=08h: the character and attribute at the cursor of page BH,
     // the active one.
-    uint16_t ax = 0x0800;
-    uint16_t page = static_cast<uint16_t>(bios_byte(0x62) << 8);
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-                 : "+a"(ax), "+b"(page)
-                 :
-                 : "ecx", "edx", "esi", "edi", "memory");
-    blank_colours = static_cast<uint8_t>((ax >> 8) & 0x7F);
+    const dos::Regs cell =
+        dos::bios_video({0x0800, static_cast<uint16_t>(bios_byte(bios_data::ACTIVE_PAGE) << 8)});
+    blank_colours = static_cast<uint8_t>((cell.ax >> 8) & 0x7F);
     colours_found = true;
 }
 
@@ -93,15 +69,8 @@ bool is_screen()
 {
     // AX=4400h: the handle's device word: bit 7 for a device, bit 1 for the
     // console's output.
-    uint16_t ax = 0x4400;
-    uint16_t dx;
-    uint16_t handle = STDOUT;
-    bool failed;
-    asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
-                 : "+a"(ax), "=d"(dx), "=@ccc"(failed), "+b"(handle)
-                 :
-                 : "ecx", "esi", "edi", "memory");
-    return !failed && (dx & 0x82) == 0x82;
+    dos::Regs r{0x4400, STDOUT};
+    return dos::dos_call(r) && (r.dx & 0x82) == 0x82;
 }
 
 std::size_t read_input(unsigned char* block, std::size_t size)
@@ -187,23 +156,11 @@ void platform::clear_screen()
         find_colours();
     // The whole screen of the current mode scrolled blank (int 10h AH=06h,
     // AL=0), then the cursor to the top-left cell of the active page.
-    // The last row's number (EGA and later; 24 before), and the columns.
-    const uint16_t last_row = bios_byte(0x84);
+    // The last row's number (EGA and later; 24 before), and the columns
+    // (a word, whose low byte is enough).
+    const uint16_t last_row = bios_byte(bios_data::LAST_ROW);
     const uint16_t last = static_cast<uint16_t>(((last_row ? last_row : 24) << 8)
-                                                | (bios_byte(0x4A) - 1));
-    uint16_t ax = 0x0600;
-    uint16_t bx = static_cast<uint16_t>(blank_colours << 8);
-    uint16_t cx = 0;
-    uint16_t dx = last;
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
-                 :
-                 : "esi", "edi", "memory");
-    ax = 0x0200;
-    bx = static_cast<uint16_t>(bios_byte(0x62) << 8);
-    dx = 0;
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-                 : "+a"(ax), "+b"(bx), "+d"(dx)
-                 :
-                 : "ecx", "esi", "edi", "memory");
+                                                | (bios_byte(bios_data::COLUMNS) - 1));
+    dos::bios_video({0x0600, static_cast<uint16_t>(blank_colours << 8), 0, last});
+    dos::bios_video({0x0200, static_cast<uint16_t>(bios_byte(bios_data::ACTIVE_PAGE) << 8), 0, 0});
 }
