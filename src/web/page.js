@@ -10,8 +10,9 @@ const page = (() => {
     const COLS = 80;
     const ROWS = 25;
     // A long paste is taken, and made into keys, in slices of this many
-    // milliseconds and pieces of about this many characters, so that the
-    // page goes on drawing and taking keys in between.
+    // milliseconds or keys, whichever comes first, and pieces of about this
+    // many characters, so that the page goes on drawing and taking keys in
+    // between.
     const SLICE_MS = 8;
     const SLICE_KEYS = 1024;
     const PIECE = 16384;
@@ -265,8 +266,7 @@ const page = (() => {
 
     // The next key for the program's line editor; -1 when there is none,
     // or when a long run of them, such as a paste of one huge line, has had
-    // its slice: SLICE_MS, or SLICE_KEYS, which a fast machine takes in
-    // less, and still draws between.
+    // its slice.
     function nextKey() {
         if (++taken >= SLICE_KEYS
             || ((taken & 255) === 0 && performance.now() - sliceStart >= SLICE_MS))
