@@ -1,6 +1,9 @@
-"""prankshell in a real terminal: tmux, 80 by 25, on a private socket.
+"""prankshell in a real terminal: tmux, 80 by 25, on a private socket. The
+screen after start-up, after a first exchange, after CLS and after EXIT or
+the end of input; with piped input; Windows's colours; and the program
+stopped, brought back and resized as a job of a shell.
 
-Usage: terminal_test.py [EMULATOR...] PATH-TO-PRANKSHELL
+Usage: terminal_test.py [EMULATOR...] PATH-TO-PRANKSHELL [-- TEST...]
 
 A program built for Windows (a .exe) is run under its emulator, Wine, whose
 console draws on the terminal it was started in.
@@ -11,8 +14,11 @@ import shlex
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
 
 COMMAND = None
 PROGRAM = None
@@ -61,16 +67,17 @@ class Terminal:
         rows = self.tmux("capture-pane", "-p", "-t", "t").split("\n")[:25]
         return rows + [""] * (25 - len(rows))
 
+    def running(self):
+        """Whether the pane's program still runs."""
+        return self.tmux("display", "-p", "-t", "t", "#{pane_dead}").strip() != "1"
+
     def wait_for(self, test, what):
-        deadline = time.monotonic() + WAIT_SECONDS
-        while True:
+        """The rows, once test(rows) holds; fails with the screen if it does
+        not within WAIT_SECONDS or before the program ends."""
+        def look():
             rows = self.rows()
-            if test(rows):
-                return rows
-            if time.monotonic() > deadline:
-                raise AssertionError(f"no {what} after {WAIT_SECONDS} s; screen:\n"
-                                     + "\n".join(rows))
-            time.sleep(0.02)
+            return rows if test(rows) else None
+        return harness.wait_for(look, what, WAIT_SECONDS, seen=self.rows, running=self.running)
 
     def backgrounds(self):
         """Each row's cells as their background colours, as SGR numbers."""
@@ -91,16 +98,16 @@ class Terminal:
         self.tmux("send-keys", "-t", "t", *keys)
 
     def ended(self):
-        """The program's exit status once it has ended, else None."""
-        deadline = time.monotonic() + WAIT_SECONDS
-        while time.monotonic() < deadline:
+        """The program's exit status once it has ended; fails with the screen
+        if it does not end within WAIT_SECONDS."""
+        def status():
             if os.path.exists(self.status_file):
                 with open(self.status_file) as f:
-                    status = f.read()
-                if status.endswith("\n"):
-                    return int(status)
-            time.sleep(0.02)
-        return None
+                    said = f.read()
+                if said.endswith("\n"):
+                    return [int(said)]
+            return None
+        return harness.wait_for(status, "end of the program", WAIT_SECONDS, seen=self.rows)[0]
 
     def close(self):
         self.tmux("kill-server")
@@ -108,6 +115,8 @@ class Terminal:
 
 
 class Screen(unittest.TestCase):
+    maxDiff = None
+
     def setUp(self):
         self.term = Terminal()
         self.addCleanup(self.term.close)
@@ -145,6 +154,8 @@ class Screen(unittest.TestCase):
 
 
 class PipedInput(unittest.TestCase):
+    maxDiff = None
+
     def test_the_screen_is_the_output_whatever_the_input_is(self):
         # Nothing is echoed, but the screen is still cleared and each text
         # shown as it is written.
@@ -180,6 +191,8 @@ class Colours(unittest.TestCase):
 
 class JobControl(unittest.TestCase):
     """The program as a job of an interactive shell, stopped and resized."""
+
+    maxDiff = None
 
     def test_stop_then_fg_and_a_resize_leave_the_dialogue_as_it_was(self):
         if WINDOWS:
@@ -220,7 +233,7 @@ class JobControl(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    COMMAND, sys.argv[1:] = sys.argv[1:], []
-    PROGRAM = COMMAND[-1] = os.path.abspath(COMMAND[-1])
+    COMMAND = harness.program_named(harness.command_line("[EMULATOR...] PATH-TO-PRANKSHELL"))
+    PROGRAM = COMMAND[-1]
     WINDOWS = PROGRAM.endswith(".exe")
     unittest.main(verbosity=2)
