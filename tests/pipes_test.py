@@ -88,8 +88,9 @@ class Case(unittest.TestCase):
     def dialogue(self, stdin, *answers):
         """Checks that stdin is answered by START, then a prompt before each answer."""
         out, err, status = run(stdin)
-        harness.assert_same(out, START + b"".join(P + a for a in answers), f"output for {stdin[:60]!r}")
-        self.assertEqual((err, status), (b"", 0))
+        case = f"for {stdin[:60]!r}"
+        harness.assert_same(out, START + b"".join(P + a for a in answers), "output " + case)
+        self.assertEqual((err, status), (b"", 0), "stderr and status " + case)
 
     def read_until(self, fd, ending, seconds=10):
         """Reads from fd until what came ends with ending, within seconds, and
@@ -228,7 +229,7 @@ class Lines(Case):
 
     def test_text_after_exit_is_not_answered(self):
         out, _, _ = run(lines("exit") + b"d" * 100000)
-        self.assertEqual(out, START + P + BYE)
+        harness.assert_same(out, START + P + BYE)
 
 
 def in_shell(redirections):
