@@ -43,7 +43,13 @@ def show(seen):
     """What was seen, for a failure message: rows numbered from 1, bytes as
     their last 3,000 written out, text as it is."""
     if isinstance(seen, (list, tuple)):
-        return "\n".join(f"{n:3}|{row}" for n, row in enumerate(seen, 1))
+        used = len(seen)
+        while used and seen[used - 1] == "":
+            used -= 1
+        shown = [f"{n:3}|{row}" for n, row in enumerate(seen[:used], 1)]
+        if used < len(seen):
+            shown.append(f"    (rows {used + 1} to {len(seen)} empty)")
+        return "\n".join(shown)
     if isinstance(seen, str):
         return seen[-3000:]
     if isinstance(seen, bytes):

@@ -99,8 +99,8 @@ TEST(ReplyTable, EveryRowAnswersInTheSessionWithItsTextsAndNoOthers)
         }
         for (const std::string& answer : answered)
             EXPECT_TRUE(texts.count(answer))
-                << "every_text.out answers with \"" << answer << "\", which is none of its texts"
-                << remake;
+                << "every_text.out answers it with \"" << answer.substr(0, answer.size() - 2)
+                << "\" and two newlines, which is none of its texts" << remake;
     }
 }
 

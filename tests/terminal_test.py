@@ -71,13 +71,15 @@ class Terminal:
         """Whether the pane's program still runs."""
         return self.tmux("display", "-p", "-t", "t", "#{pane_dead}").strip() != "1"
 
-    def wait_for(self, test, what):
+    def wait_for(self, test, what, running=None):
         """The rows, once test(rows) holds; fails with the screen if it does
-        not within WAIT_SECONDS or before the program ends."""
+        not within WAIT_SECONDS, or before the pane's program ends (or
+        running() turns false)."""
         def look():
             rows = self.rows()
             return rows if test(rows) else None
-        return harness.wait_for(look, what, WAIT_SECONDS, seen=self.rows, running=self.running)
+        return harness.wait_for(look, what, WAIT_SECONDS, seen=self.rows,
+                                running=running or self.running)
 
     def backgrounds(self):
         """Each row's cells as their background colours, as SGR numbers."""
@@ -141,7 +143,7 @@ class Screen(unittest.TestCase):
 
     def test_exit_says_farewell_and_ends(self):
         self.term.type("exit", "Enter")
-        self.assertEqual(self.term.ended(), 0)
+        self.assertEqual(self.term.ended(), 0, harness.show(self.term.rows()))
         self.assertEqual(self.term.rows()[:5],
                          ["", "C:\\>exit", "", "So long, SUCKER!!!", ""])
 
@@ -149,7 +151,7 @@ class Screen(unittest.TestCase):
         if WINDOWS:
             self.skipTest("Wine's console takes Ctrl-Z, which ends the input there, for an edit key")
         self.term.type("C-d")
-        self.assertEqual(self.term.ended(), 0)
+        self.assertEqual(self.term.ended(), 0, harness.show(self.term.rows()))
         self.assertEqual(self.term.rows()[:4], ["", "C:\\>", "So long, SUCKER!!!", ""])
 
 
@@ -161,7 +163,7 @@ class PipedInput(unittest.TestCase):
         # shown as it is written.
         term = Terminal(piped=b"dir\nexit\n")
         self.addCleanup(term.close)
-        self.assertEqual(term.ended(), 0)
+        self.assertEqual(term.ended(), 0, harness.show(term.rows()))
         self.assertEqual(term.rows(), [
             "", "C:\\>Oh my, look at all those dirty image files!", "", "C:\\>",
             "So long, SUCKER!!!"] + [""] * 20)
@@ -199,21 +201,33 @@ class JobControl(unittest.TestCase):
             self.skipTest("no job control on Windows")
         if len(COMMAND) > 1:
             self.skipTest("the shell would run the program without its emulator")
-        term = Terminal("env", "PS1=$ ", "bash", "--norc", "--noprofile", "-i")
+        # The shell marks each prompt it shows in a file: while the job
+        # runs, it shows none, so the waits below end once it has ended.
+        marks = os.path.join(tempfile.gettempdir(), f"prankshell-prompts-{os.getpid()}")
+        self.addCleanup(lambda: os.path.exists(marks) and os.remove(marks))
+        term = Terminal("env", "PS1=$ ", f"PROMPT_COMMAND=echo >>{marks}", "bash", "--norc",
+                        "--noprofile", "-i")
         self.addCleanup(term.close)
+
+        def prompts():
+            return os.path.getsize(marks) if os.path.exists(marks) else 0
+
         term.wait_for(lambda r: r[0] == "$", "the shell's prompt")
         name = "./" + os.path.basename(PROGRAM)
+        shown = prompts()
         term.type(name, "Enter")
-        term.wait_for(lambda r: r[1] == "C:\\>", "first prompt")
+        term.wait_for(lambda r: r[1] == "C:\\>", "first prompt", running=lambda: prompts() == shown)
         term.type("dir", "Enter")
-        term.wait_for(lambda r: r[4] == "C:\\>", "second prompt")
+        term.wait_for(lambda r: r[4] == "C:\\>", "second prompt", running=lambda: prompts() == shown)
         term.type("C-z")
         term.wait_for(lambda r: r[6] == "$", "the shell's prompt after the stop")
+        shown = prompts()
         term.type("fg", "Enter")
         term.wait_for(lambda r: r[7] == name, "the job in the foreground")
         # The second draw of the generator: it went on where it was.
         term.type("ver", "Enter")
-        rows = term.wait_for(lambda r: r[11] == "C:\\>", "prompt after ver")
+        rows = term.wait_for(lambda r: r[11] == "C:\\>", "prompt after ver",
+                             running=lambda: prompts() == shown)
         self.assertEqual(rows[:12], [
             "", "C:\\>dir", "Oh my, look at all those dirty image files!", "",
             "C:\\>^Z", "[1]+  Stopped                 " + name, "$ fg", name,
@@ -223,7 +237,8 @@ class JobControl(unittest.TestCase):
         self.assertEqual(term.tmux("display", "-p", "-t", "t", "#{pane_width}x#{pane_height}"),
                          "100x30\n")
         term.type("whoami", "Enter")
-        term.wait_for(lambda r: r[14] == "C:\\>", "prompt after whoami")
+        term.wait_for(lambda r: r[14] == "C:\\>", "prompt after whoami",
+                      running=lambda: prompts() == shown)
         term.type("exit", "Enter")
         term.wait_for(lambda r: r[16:18] == ["So long, SUCKER!!!", "$"], "farewell, then the shell")
         term.type("echo status $?", "Enter")
