@@ -26,6 +26,17 @@ WINDOWS = False
 WAIT_SECONDS = 10
 
 
+def answers(*typed):
+    """What the program answers, through a pipe in a fresh run, to each of
+    the lines typed: the texts a screen must show, which the pipe tests
+    check byte for byte."""
+    done = subprocess.run(COMMAND, input="".join(line + "\n" for line in typed).encode(),
+                          capture_output=True, timeout=WAIT_SECONDS)
+    said = done.stdout.replace(b"\r\n", b"\n").decode().split("C:\\>")[1:-1]
+    assert len(said) == len(typed), done.stdout
+    return [answer[:-2] for answer in said]
+
+
 class Terminal:
     """One tmux server of our own, with the program in its only pane."""
 
@@ -130,8 +141,7 @@ class Screen(unittest.TestCase):
     def test_first_exchange(self):
         self.term.type("dir", "Enter")
         rows = self.term.wait_for(lambda r: r[4] == "C:\\>", "second prompt")
-        self.assertEqual(rows, ["", "C:\\>dir", "Oh my, look at all those dirty image files!",
-                                "", "C:\\>"] + [""] * 20)
+        self.assertEqual(rows, ["", "C:\\>dir", *answers("dir"), "", "C:\\>"] + [""] * 20)
 
     def test_cls_clears_before_it_answers(self):
         self.term.type("whoami", "Enter")
@@ -165,7 +175,7 @@ class PipedInput(unittest.TestCase):
         self.addCleanup(term.close)
         self.assertEqual(term.ended(), 0, harness.show(term.rows()))
         self.assertEqual(term.rows(), [
-            "", "C:\\>Oh my, look at all those dirty image files!", "", "C:\\>",
+            "", "C:\\>" + answers("dir")[0], "", "C:\\>",
             "So long, SUCKER!!!"] + [""] * 20)
 
 
@@ -228,10 +238,11 @@ class JobControl(unittest.TestCase):
         term.type("ver", "Enter")
         rows = term.wait_for(lambda r: r[11] == "C:\\>", "prompt after ver",
                              running=lambda: prompts() == shown)
+        said = answers("dir", "ver")
         self.assertEqual(rows[:12], [
-            "", "C:\\>dir", "Oh my, look at all those dirty image files!", "",
+            "", "C:\\>dir", said[0], "",
             "C:\\>^Z", "[1]+  Stopped                 " + name, "$ fg", name,
-            "ver", "From the ice ages, I think", "", "C:\\>"])
+            "ver", said[1], "", "C:\\>"])
 
         term.tmux("resize-window", "-t", "t", "-x", "100", "-y", "30")
         self.assertEqual(term.tmux("display", "-p", "-t", "t", "#{pane_width}x#{pane_height}"),

@@ -154,7 +154,8 @@ class Engine:
 
     def screen(self):
         """The rows and the cursor, as a failure shows them."""
-        return self.rows() + [f"cursor at row {self.cursor()[0] + 1}, column {self.cursor()[1] + 1}"]
+        row, column = self.cursor()
+        return f"{harness.show(self.rows())}\n    cursor at row {row + 1}, column {column + 1}"
 
     def wait_for(self, test, what, seen=None):
         """What test() gives, once it is true; fails with the page's screen,
