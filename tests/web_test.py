@@ -524,12 +524,23 @@ class EveryText(Page):
         typed, out = harness.every_text()
         lines, out = typed.decode().split("\n")[:-1], out.decode()
         b = self.browser
-        b.start()
+        before = b.start()
         for number, line in enumerate(lines, 1):
             b.type(line + "\n")
             want = page_rows(lines[:number], out)
-            b.wait_for(lambda: b.rows() == want, f"rows of line {number} ({line!r})",
-                       seen=lambda: harness.first_difference(b.rows(), want))
+            what = f"line {number} ({line!r})"
+            if number == len(lines):
+                # EXIT, and the farewell, after which nothing more is drawn.
+                b.wait_for(lambda: b.rows() == want, f"the rows after {what}",
+                           seen=lambda: harness.first_difference(b.rows(), want))
+                break
+            # The page draws a line's whole answer at once, with the
+            # prompt after it.
+            row = max(r for r, text in enumerate(want) if text == P)
+            got = b.wait_for(lambda: b.cursor() == (row, 4) and b.rows() != before and b.rows(),
+                             f"prompt after {what} on row {row + 1}")
+            harness.assert_same(got, want, f"after {what}, the page's rows against the pipe's")
+            before = got
 
 
 class SameAsTheTerminal(Page):
