@@ -95,7 +95,12 @@ def in_dosbox(keys, before="", run="PRANKSHL.COM", full=False, typed=b""):
                     xdotool("key", "--delay", "40", key[1])
                 else:
                     xdotool("type", "--delay", "40", key)
-            dosbox.wait(timeout=WAIT_SECONDS)
+            try:
+                dosbox.wait(timeout=WAIT_SECONDS)
+            except subprocess.TimeoutExpired:
+                raise AssertionError(
+                    f"DOSBox did not end within {WAIT_SECONDS} s of the last key; its title"
+                    f" {xdotool('getwindowname', window)!r}; DOSBox said: {said()}") from None
         finally:
             if dosbox.poll() is None:
                 dosbox.kill()

@@ -795,5 +795,8 @@ if __name__ == "__main__":
         at = words.index("--engine")
         ENGINE = words[at + 1]
         del words[at:at + 2]
+    if len(words) != 2:
+        sys.exit("usage: web_test.py PAGE NATIVE-PROGRAM [--engine chromium|webkit|firefox]"
+                 " [-- TEST...]")
     PAGE, NATIVE = map(os.path.abspath, words)
     unittest.main(defaultTest=None if ENGINE == "chromium" else EVERY_ENGINE, verbosity=2)
