@@ -37,6 +37,7 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 sys.path.insert(0, HERE)
+import harness  # noqa: E402
 from measure import MIX  # noqa: E402
 from web_browser import Browser, page_rows  # noqa: E402
 
@@ -168,9 +169,12 @@ def paste(page, native):
                    " {clipboardData: data, bubbles: true, cancelable: true}))",
                    [line if line.strip().upper() != "EXIT" else "exit now" for line in MIX],
                    len(lines))
-        deadline = began + 120
-        while browser.js("return __prompts") < prompts and time.monotonic() < deadline:
-            time.sleep(0.05)
+        try:
+            harness.wait_for(lambda: browser.js("return __prompts") >= prompts,
+                             "answer to every line of the paste", 120, seen=browser.screen,
+                             every=0.05)
+        except AssertionError as e:
+            print(e)
         took = time.monotonic() - began
         browser.next_frame()
         rows = browser.rows()
@@ -181,7 +185,7 @@ def paste(page, native):
     finally:
         browser.close()
     if rows != expected:
-        print("\n".join(f"{a!r:40} {b!r}" for a, b in zip(rows, expected)))
+        print("final rows, against the native program's:", harness.first_difference(rows, expected))
     print(f"paste of {size} bytes, {len(lines)} lines: answered in {took:.1f} s; "
           f"{counted} prompts of {prompts}; final rows "
           f"{'as expected' if rows == expected else 'WRONG'}")

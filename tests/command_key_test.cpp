@@ -1,3 +1,6 @@
+// The command key: which lines become which key (upper-cased a to z only,
+// nothing trimmed or split, none from ten bytes on), and the empty line's
+// silence.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -2,9 +2,9 @@
 a second dist made elsewhere and later has the same bytes, and the source
 tarball builds and passes its unit tests on its own.
 
-Usage: dist_test.py make SOURCE-DIR TREE VERSION
-       dist_test.py again SOURCE-DIR TREE FIRST-TREE
-       dist_test.py source TREE VERSION
+Usage: dist_test.py make SOURCE-DIR TREE VERSION [-- TEST...]
+       dist_test.py again SOURCE-DIR TREE FIRST-TREE [-- TEST...]
+       dist_test.py source TREE VERSION [-- TEST...]
 The downloads are made in TREE/out; make also unpacks the zip in
 TREE/unzipped, for the Windows program's own tests.
 """
@@ -22,6 +22,7 @@ import zipfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
 from install_test import installed  # noqa: E402
 
 SOURCE = TREE = VERSION = FIRST = None
@@ -275,18 +276,17 @@ class Source(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    what = sys.argv.pop(1)
+    words = harness.command_line("make SOURCE TREE VERSION | again SOURCE TREE FIRST-TREE"
+                                 " | source TREE VERSION")
+    what = words.pop(0)
     if what == "make":
-        SOURCE, TREE, VERSION = sys.argv[1:4]
-        del sys.argv[1:4]
+        SOURCE, TREE, VERSION = words
         make_dist(TREE)
         tests = ["Downloads", "Uncommitted"]
     elif what == "again":
-        SOURCE, TREE, FIRST = sys.argv[1:4]
-        del sys.argv[1:4]
+        SOURCE, TREE, FIRST = words
         tests = "Again"
     else:
-        TREE, VERSION = sys.argv[1:3]
-        del sys.argv[1:3]
+        TREE, VERSION = words
         tests = "Source"
     unittest.main(defaultTest=tests, verbosity=2)

@@ -11,7 +11,7 @@ On a full disk: output redirected to a file of a drive that is a folder
 here, where the file is a link to /dev/full, so that DOS's writes come back
 short.
 
-Usage: dos_test.py PRANKSHL.COM DUMP.COM SETATTR.COM PARENT.COM NATIVE
+Usage: dos_test.py PRANKSHL.COM DUMP.COM SETATTR.COM PARENT.COM NATIVE [-- TEST...]
 NATIVE is a native prankshell to compare with; the setting
 PRANKSHELL_NATIVE, if given, names another.
 """
@@ -21,12 +21,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox_run  # noqa: E402
+import harness  # noqa: E402
 import terminal_test  # noqa: E402
 import xvfb  # noqa: E402
 
@@ -43,17 +43,6 @@ c:
 DUMP.COM
 exit
 """
-
-
-def wait_for(test, what, seconds=WAIT_SECONDS):
-    deadline = time.monotonic() + seconds
-    while True:
-        value = test()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"no {what} after {seconds} s")
-        time.sleep(0.05)
 
 
 DISPLAY = None
@@ -89,19 +78,18 @@ def in_dosbox(keys, before="", run="PRANKSHL.COM", full=False, typed=b""):
                 with open(log.name) as f:
                     return f.read()[-2000:]
 
-            def found():
-                if dosbox.poll() is not None:
-                    raise AssertionError("DOSBox ended at start: " + said())
-                return xdotool("search", "--name", "DOSBox").split("\n")[0]
+            def running():
+                return dosbox.poll() is None
 
-            try:
-                window = wait_for(found, "DOSBox's window")
-            except AssertionError as e:
-                raise AssertionError(f"{e}; windows: {xdotool('search', '--name', '.')!r};"
-                                     f" DOSBox said: {said()!r}") from None
+            window = harness.wait_for(
+                lambda: xdotool("search", "--name", "DOSBox").split("\n")[0], "DOSBox's window",
+                WAIT_SECONDS, running=running,
+                seen=lambda: f"windows: {xdotool('search', '--name', '.')!r}; DOSBox said: {said()}")
             # DOSBox names the running program in its title.
             if keys:
-                wait_for(lambda: "PRANKSHL" in xdotool("getwindowname", window), "the program")
+                harness.wait_for(lambda: "PRANKSHL" in xdotool("getwindowname", window),
+                                 "the program", WAIT_SECONDS, running=running,
+                                 seen=lambda: f"title {xdotool('getwindowname', window)!r}")
             xdotool("windowfocus", "--sync", window)
             xdotool("mousemove", "--window", window, "10", "10")
             for key in keys:
@@ -109,7 +97,12 @@ def in_dosbox(keys, before="", run="PRANKSHL.COM", full=False, typed=b""):
                     xdotool("key", "--delay", "40", key[1])
                 else:
                     xdotool("type", "--delay", "40", key)
-            dosbox.wait(timeout=WAIT_SECONDS)
+            try:
+                dosbox.wait(timeout=WAIT_SECONDS)
+            except subprocess.TimeoutExpired:
+                raise AssertionError(
+                    f"DOSBox did not end within {WAIT_SECONDS} s of the last key; its title"
+                    f" {xdotool('getwindowname', window)!r}; DOSBox said: {said()}") from None
         finally:
             if dosbox.poll() is None:
                 dosbox.kill()
@@ -135,7 +128,7 @@ def in_tmux(keys):
                 term.type(names[key[1]])
             else:
                 term.type("-l", key)
-        assert term.ended() is not None, "the native program did not end"
+        term.ended()
         return term.rows()
     finally:
         term.close()
@@ -155,11 +148,14 @@ def lines(*typed):
 
 
 class Keyboard(unittest.TestCase):
+    maxDiff = None
+
     def test_a_session_leaves_the_screen_as_the_terminal_does(self):
         keys = lines("dir", "", "ver", "x" * 100, "whoami", "dirx\b", "   ", "helo\bp", "cls",
                      "mem", "Exit")
         rows = in_dosbox(keys)
-        self.assertEqual([text for text, _ in rows], in_tmux(keys))
+        harness.assert_same([text for text, _ in rows], in_tmux(keys),
+                            "DOSBox's screen, against the terminal's")
 
     def test_ctrl_z_then_enter_ends_the_input(self):
         dos = [text for text, _ in in_dosbox(lines("whoami") + [("key", "ctrl+z"),
@@ -204,6 +200,8 @@ class Parent(unittest.TestCase):
     output to NUL or a file, on a screen of 50 rows and on page 1. DOSBox
     itself hides most of this: it gives SP = FFFEh whatever the block's
     size, and fresh memory is all zeros."""
+
+    maxDiff = None
 
     def test_each_way_a_parent_can_start_it(self):
         typed = b"dir\r\ncls\r\nexit\r\n"
@@ -298,13 +296,15 @@ class Harness(unittest.TestCase):
                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                        env={**os.environ, "TMPDIR": runs})
             try:
-                wait_for(lambda: dosbox_processes(runs), "DOSBox running")
+                harness.wait_for(lambda: dosbox_processes(runs), "DOSBox running", WAIT_SECONDS,
+                                 running=lambda: wrapper.poll() is None)
             finally:
                 # As a caller's timeout ends it.
                 wrapper.kill()
                 wrapper.wait()
-            wait_for(lambda: not dosbox_processes(runs) and not os.listdir(runs),
-                     "DOSBox ended and its folder removed")
+            harness.wait_for(lambda: not dosbox_processes(runs) and not os.listdir(runs),
+                             "DOSBox ended and its folder removed", WAIT_SECONDS,
+                             seen=lambda: (dosbox_processes(runs), os.listdir(runs)))
 
 
 class DiskFull(unittest.TestCase):
@@ -319,8 +319,8 @@ class DiskFull(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM, DUMP, SETATTR, PARENT, NATIVE = map(os.path.abspath, sys.argv[1:6])
-    del sys.argv[1:6]
+    PROGRAM, DUMP, SETATTR, PARENT, NATIVE = map(os.path.abspath, harness.command_line(
+        "PRANKSHL.COM DUMP.COM SETATTR.COM PARENT.COM NATIVE", 5))
     NATIVE = os.environ.get("PRANKSHELL_NATIVE") or NATIVE
     DISPLAY, server = xvfb.start()
     try:

@@ -1,7 +1,10 @@
 """prankshell as installed: cmake --install into a staging folder, and the
 Debian package that cpack makes.
 
-Usage: install_test.py BUILD-DIR SOURCE-DIR
+Both programs are run on the session in tests/data that draws every text
+of the reply table.
+
+Usage: install_test.py BUILD-DIR SOURCE-DIR [-- TEST...]
 """
 import glob
 import os
@@ -11,15 +14,13 @@ import sys
 import tempfile
 import unittest
 
+sys.dont_write_bytecode = True
+import harness  # noqa: E402
+
 BUILD = SOURCE = None
 
-SESSION = b"dir\nver\nformat c:\nwhoami\nexit\n"
-ANSWERS = (b"\nSystems Error.....\a\n" + b"Systems Error.....\a\n" * 6 + b"Systems Error.....\n\n"
-           b" \nC:\\>Oh my, look at all those dirty image files!\n\n"
-           b"C:\\>From the ice ages, I think\n\n"
-           b"C:\\>Bad command or file name\n\n"
-           b"C:\\>Quendrix 1996\n\n"
-           b"C:\\>\nSo long, SUCKER!!!\n")
+# The session that draws every text of the reply table.
+SESSION, ANSWERS = harness.every_text()
 
 
 def installed(bindir):
@@ -41,7 +42,7 @@ class Staged(unittest.TestCase):
                            for top, _, names in os.walk(stage) for name in names)
             self.assertEqual(files, installed("bin"))
             program = os.path.join(stage, "usr/bin/prankshell")
-            self.assertEqual(run(program, input=SESSION).stdout, ANSWERS)
+            harness.assert_same(run(program, input=SESSION).stdout, ANSWERS)
             page = os.path.join(stage, "usr/share/man/man6/prankshell.6.gz")
             if shutil.which("man"):
                 shown = run("man", "--warnings", "-l", page, env={**os.environ, "MANWIDTH": "80"})
@@ -77,7 +78,7 @@ class Package(unittest.TestCase):
         with tempfile.TemporaryDirectory() as unpacked:
             run("dpkg-deb", "--extract", deb, unpacked)
             program = os.path.join(unpacked, "usr/games/prankshell")
-            self.assertEqual(run(program, input=SESSION).stdout, ANSWERS)
+            harness.assert_same(run(program, input=SESSION).stdout, ANSWERS)
         if shutil.which("lintian"):
             said = subprocess.run(["lintian", deb], capture_output=True, text=True, timeout=240)
             faults = [line for line in said.stdout.splitlines() if line[:2] in ("E:", "W:")]
@@ -85,6 +86,5 @@ class Package(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    SOURCE = os.path.abspath(sys.argv.pop(2))
-    BUILD = os.path.abspath(sys.argv.pop(1))
+    BUILD, SOURCE = map(os.path.abspath, harness.command_line("BUILD-DIR SOURCE-DIR", 2))
     unittest.main(verbosity=2)

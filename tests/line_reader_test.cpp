@@ -1,3 +1,7 @@
+// The line reader on input handed over whole, a byte at a time and in
+// pieces of seven: where newlines, carriage returns and Ctrl-Z stop or
+// vanish wherever they fall, the bytes beside them kept, and long lines cut
+// into pieces of 79.
 #include <gtest/gtest.h>
 
 #include <algorithm>

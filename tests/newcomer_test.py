@@ -3,7 +3,8 @@ roots made by debootstrap --variant=minbase from the mirrors of this
 machine's own apt sources, each with a copy of the checkout in it.
 
   run: the command that builds and runs the program, in a Debian 12 and in
-       a Debian 13, fed "dir" and "exit"; the answer and the status checked.
+       a Debian 13, fed the session in tests/data that draws every text
+       of the reply table; the answers and the status checked.
   test: the command that builds and runs every test, in a Debian 13; it
        passes only if the whole suite passes there.
 
@@ -15,7 +16,7 @@ root, debootstrap, chroot and unshare, and a machine that lets them work: in
 a chroot or a default container, where a mount namespace cannot be made,
 both are skipped and say why.
 
-Usage: newcomer_test.py run|test SOURCE-DIR TREE
+Usage: newcomer_test.py run|test SOURCE-DIR TREE [-- TEST...]
 """
 import glob
 import os
@@ -27,15 +28,16 @@ import sys
 import tempfile
 import unittest
 
+sys.dont_write_bytecode = True
+import harness  # noqa: E402
+
 WHAT = SOURCE = TREE = None
 SKIPPED = 77
 # Left in each root made here, so that the suite inside knows where it is.
 MARK = "etc/prankshell-newcomer-root"
 
-START = b"\n" + b"Systems Error.....\a\n" * 7 + b"Systems Error.....\n\n" + b" \n"
-P = b"C:\\>"
-DIR = b"Oh my, look at all those dirty image files!\n\n"
-BYE = b"\nSo long, SUCKER!!!\n"
+# The session that draws every text of the reply table.
+SESSION, ANSWERS = harness.every_text()
 
 
 def readme_command(ending):
@@ -211,10 +213,11 @@ class Newcomer(unittest.TestCase):
                 root = fresh_root(release)
                 status, said = in_root(root, release, readme_command("build/release/prankshell"),
                                        os.path.join(TREE, f"{release}-run.log"), 1800,
-                                       stdin=b"dir\nexit\n")
+                                       stdin=SESSION)
                 tail = said[-3000:].decode(errors="replace")
                 self.assertEqual(status, 0, tail)
-                self.assertTrue(said.endswith(START + P + DIR + P + BYE), tail)
+                harness.assert_same(said[-len(ANSWERS):], ANSWERS,
+                                    "the program's output, at the end of the log")
                 shutil.rmtree(root)
 
     def test_the_readmes_test_command_in_a_fresh_debian_13(self):
@@ -230,9 +233,8 @@ class Newcomer(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    WHAT = sys.argv.pop(1)
-    SOURCE, TREE = map(os.path.abspath, sys.argv[1:3])
-    del sys.argv[1:3]
+    WHAT, SOURCE, TREE = harness.command_line("run|test SOURCE-DIR TREE", 3)
+    SOURCE, TREE = map(os.path.abspath, (SOURCE, TREE))
     if os.path.exists("/" + MARK):
         print(f"newcomer: not run: this machine is a root made by this test (/{MARK}), "
               "whose suite would make roots of its own")

@@ -1,7 +1,14 @@
-"""prankshell through pipes, byte for byte.
+"""prankshell through pipes, byte for byte: the dialogue (the banner, the
+session in tests/data that draws every text of the reply table, the blanks,
+the generator's draws, long lines, carriage returns, Ctrl-Z, the end of
+input, EXIT), and the streams themselves (errors and exit status, a reader
+that goes away, endless input in constant memory, replies before the next
+line, non-blocking and short writes, interrupted calls, writes to a
+terminal).
 
-Every expected byte is written out here by hand; none is captured from the
-program. Usage: pipes_test.py [EMULATOR...] PATH-TO-PRANKSHELL
+Every expected byte is written out here by hand, or in tests/data; none is
+captured from the program as the test runs.
+Usage: pipes_test.py [EMULATOR...] PATH-TO-PRANKSHELL [-- TEST...]
 
 A program built for Windows (a .exe, run under an emulator such as Wine)
 must end its lines with CR LF, and has no signals and no non-blocking pipes.
@@ -24,6 +31,9 @@ import tempfile
 import time
 import unittest
 
+sys.dont_write_bytecode = True
+import harness  # noqa: E402
+
 COMMAND = None
 WINDOWS = False
 DOS = False
@@ -33,6 +43,8 @@ START = BANNER + b" \n"
 P = b"C:\\>"
 BAD = b"Bad command or file name\n\n"
 BYE = b"\nSo long, SUCKER!!!\n"
+# The first text of DIR, which a fresh run answers to its first dir.
+FIRST_DIR = b"Oh my, look at all those dirty image files!\n\n"
 
 
 def said(text):
@@ -71,9 +83,14 @@ def lines(*typed):
 
 
 class Case(unittest.TestCase):
+    maxDiff = None
+
     def dialogue(self, stdin, *answers):
         """Checks that stdin is answered by START, then a prompt before each answer."""
-        self.assertEqual(run(stdin), (START + b"".join(P + a for a in answers), b"", 0))
+        out, err, status = run(stdin)
+        case = f"for {stdin[:60]!r}"
+        harness.assert_same(out, START + b"".join(P + a for a in answers), "output " + case)
+        self.assertEqual((err, status), (b"", 0), "stderr and status " + case)
 
     def read_until(self, fd, ending, seconds=10):
         """Reads from fd until what came ends with ending, within seconds, and
@@ -83,11 +100,13 @@ class Case(unittest.TestCase):
         deadline = time.monotonic() + seconds
         while not got.endswith(ending):
             left = deadline - time.monotonic()
-            self.assertGreater(left, 0, f"waited for {ending!r}, got ...{got[-200:]!r}")
+            self.assertGreater(left, 0, f"no {ending!r} after {seconds} s; output so far: "
+                                        + harness.show(got))
             ready, _, _ = select.select([fd], [], [], left)
             if ready:
                 chunk = os.read(fd, 4096)
-                self.assertTrue(chunk, f"output ended, got {got!r}")
+                self.assertTrue(chunk, f"no {ending!r} before the output ended; output: "
+                                + harness.show(got))
                 got += chunk
         return plain(got)
 
@@ -95,7 +114,8 @@ class Case(unittest.TestCase):
         """Adds to got what fd gives until it holds size bytes or more."""
         while len(got) < size:
             chunk = os.read(fd, 1 << 16)
-            self.assertTrue(chunk, "output ended")
+            self.assertTrue(chunk, f"output ended after {len(got)} bytes of {size}: "
+                            + harness.show(got))
             got += chunk
         return got
 
@@ -117,38 +137,13 @@ class Session(Case):
         self.assertEqual(BANNER.count(b"Systems Error....."), 8)
         self.dialogue(b"", BYE)
 
-    def test_every_kind_of_row_and_the_fallback(self):
-        self.dialogue(
-            lines("cls", "fuck you", "shit", "fuck", "crap", "whoami",
-                  "win", "dir", "help", "   ", "a:", "b:", "mem", "mem/c", "path",
-                  "graphics", "time", "doskey", "tree", "date", "dosshell",
-                  "chkdsk", "ver", "xyz", "", "MEM /C", "c:", "A: ", "fuck  you",
-                  "DOSSHELL /", "exit"),
-            said("Better?"),  # no screen behind a pipe, so nothing is cleared
-            said("No thanks, I'm trying to cut down..."),
-            said("Is it good shit?"),
-            said("I'm all dried up..."),
-            said("Oh my!!"),
-            said("Quendrix 1996"),
-            said("I don't do windows..."),                     # draw 0
-            said("Oh my, look at all those dirty image files!"),  # 0
-            said("HELP!!  HELP!!"),                            # 1
-            b"",                                               # silent blanks
-            said("Hmmm... that does not seem to be working."),  # 0
-            said("Pew!!  What is that smell? Is that drive burning?"),  # 1
-            said("Out of memory"),                             # 1
-            said("MEM is a dirty word in some countries!"),    # 2
-            said("Follow the yellow brick road"),              # 0
-            said("Graphics are just too cool!"),               # 3
-            said("Sorry, I don't carry a watch"),              # 4
-            said("What's a doskey?"),                          # 1
-            said("...Four, five, six, seven..."),              # 2
-            said("Fresh!!"),                                   # 0
-            said("You might think it is a little like dos hell"),  # 3
-            said("What does that mean, chunk disk?  Well, if you say so..."),  # 2
-            said("From the ice ages, I think"),                # 0
-            BAD, b"", BAD, BAD, BAD, BAD, BAD,
-            BYE)
+    def test_every_text_of_the_table(self):
+        # Every row's keys, near misses, silent lines, and each five-way
+        # row's five texts: against the one copy of what they answer.
+        typed, want = harness.every_text()
+        out, err, status = run(typed)
+        harness.assert_same(out, want, "output for tests/data/every_text.in")
+        self.assertEqual((err, status), (b"", 0))
 
     def test_blanks(self):
         self.dialogue(lines(*(" " * n for n in range(1, 10))),
@@ -158,8 +153,7 @@ class Session(Case):
 class Draws(Case):
     VER = ["From the ice ages, I think", "HA!! Almost as old as you!!!", "Ver. 1.00",
            "This version might be able to run Pong", "Not a very good one"]
-    DIR = ["Oh my, look at all those dirty image files!",
-           "You really should clean up your hard drive."]
+    DIR = [FIRST_DIR[:-2].decode(), "You really should clean up your hard drive."]
     TIME = ["It has not been kind to you, has it?", "It just flies, doesn't it?"]
 
     def answers(self, *typed):
@@ -193,13 +187,13 @@ class Lines(Case):
         self.dialogue(lines(x), BAD, b"", BYE)
         self.dialogue(lines("y" * 80), BAD, BAD, BYE)
         self.dialogue(lines("z" * 100), BAD, BAD, BYE)
-        self.dialogue(lines(x + "dir"), BAD, said("Oh my, look at all those dirty image files!"), BYE)
+        self.dialogue(lines(x + "dir"), BAD, FIRST_DIR, BYE)
         self.dialogue(lines(x + x + "cls"), BAD, BAD, said("Better?"), BYE)
 
     def test_carriage_returns_never_reach_the_line(self):
-        self.dialogue(b"dir\r\nwhoami\r\n\r\n", said("Oh my, look at all those dirty image files!"),
+        self.dialogue(b"dir\r\nwhoami\r\n\r\n", FIRST_DIR,
                       said("Quendrix 1996"), b"", BYE)
-        self.dialogue(b"d\ri\rr\n", said("Oh my, look at all those dirty image files!"), BYE)
+        self.dialogue(b"d\ri\rr\n", FIRST_DIR, BYE)
         # They do not count towards the 79 either.
         self.dialogue(b"\r" * 100 + b"x" * 79 + b"\r\n", BAD, b"", BYE)
 
@@ -207,7 +201,7 @@ class Lines(Case):
         self.dialogue(b"d\xefr\n\x80\xff\xe9\n", BAD, BAD, BYE)
 
     def test_a_line_ends_at_its_first_nul(self):
-        self.dialogue(b"dir\0xyz\n\0dir\n", said("Oh my, look at all those dirty image files!"),
+        self.dialogue(b"dir\0xyz\n\0dir\n", FIRST_DIR,
                       b"", BYE)
 
     def test_ctrl_z_ends_the_input(self):
@@ -235,7 +229,7 @@ class Lines(Case):
 
     def test_text_after_exit_is_not_answered(self):
         out, _, _ = run(lines("exit") + b"d" * 100000)
-        self.assertEqual(out, START + P + BYE)
+        harness.assert_same(out, START + P + BYE)
 
 
 def in_shell(redirections):
@@ -371,7 +365,7 @@ class Coprocess(OwnStreams):
         out = proc.stdout.fileno()
         try:
             self.assertEqual(self.read_until(out, P), START + P)
-            for typed, answer in ((b"dir\n", said("Oh my, look at all those dirty image files!")),
+            for typed, answer in ((b"dir\n", FIRST_DIR),
                                   (b"\n", b""), (b"xyz\n", BAD)):
                 proc.stdin.write(typed)
                 proc.stdin.flush()
@@ -495,7 +489,7 @@ class Traced(OwnStreams):
         # Without EXIT, so that the input is read twice: the lines, then
         # its end.
         typed = lines("dir", "whoami")
-        want = START + P + said("Oh my, look at all those dirty image files!") \
+        want = START + P + FIRST_DIR \
             + P + said("Quendrix 1996") + P + BYE
         _, _, calls = self.traced(["-e", "trace=read,write,poll"], typed)
 
@@ -535,12 +529,11 @@ class Traced(OwnStreams):
         self.assertEqual(status, 0)
         self.assertEqual([c[2] for c in calls if c[1] == 1],
                          [clear, BANNER, clear, b" ", b"\n", P,
-                          b"Oh my, look at all those dirty image files!", b"\n\n", P, BYE])
+                          FIRST_DIR[:-2], b"\n\n", P, BYE])
 
 
 if __name__ == "__main__":
-    COMMAND, sys.argv[1:] = sys.argv[1:], []
-    COMMAND[-1] = os.path.abspath(COMMAND[-1])
+    COMMAND = harness.program_named(harness.command_line("[EMULATOR...] PATH-TO-PRANKSHELL"))
     WINDOWS = COMMAND[-1].endswith(".exe")
     DOS = COMMAND[-1].upper().endswith(".COM")
     unittest.main(verbosity=2)

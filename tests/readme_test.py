@@ -1,11 +1,14 @@
 """The README's test command is the one CI runs, character for character.
 
-Usage: readme_test.py SOURCE-DIR
+Usage: readme_test.py SOURCE-DIR [-- TEST...]
 """
 import os
 import re
 import sys
 import unittest
+
+sys.dont_write_bytecode = True
+import harness  # noqa: E402
 
 SOURCE = None
 
@@ -23,5 +26,5 @@ class Readme(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    SOURCE = sys.argv.pop(1)
+    SOURCE, = harness.command_line("SOURCE-DIR", 1)
     unittest.main(verbosity=2)

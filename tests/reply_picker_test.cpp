@@ -1,3 +1,5 @@
+// The reply picker: the unseeded generator's first draws, the same in every
+// run, and the scaling of a draw onto 0 to n - 1 rather than a remainder.
 #include <gtest/gtest.h>
 
 #include "reply_picker.h"

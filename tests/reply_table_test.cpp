@@ -1,99 +1,106 @@
+// The reply table against the session in tests/data that draws every text
+// of it, which every platform's program is compared with byte for byte:
+// each key of each row is typed there, and each of the row's texts, and no
+// other, answers those lines. So the data file and the table hold the same
+// texts, and a row missing from the file, or a text changed in one but not
+// the other, is named here. What the compiler can check of the table (each
+// kind's number of texts, keys that can be typed and are distinct) it
+// checks in reply_table.h.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "every_text.h"
 #include "reply_table.h"
 
 namespace {
 
-using prank::ReplyKind;
+constexpr std::string_view prompt = "C:\\>";
+constexpr char remake[] = "; if the table changed on purpose, remake the session with "
+                          "tests/data/make_every_text.py";
 
-struct Row {
-    std::vector<std::string> keys;
-    ReplyKind kind;
-    std::vector<std::string> texts;
+// Each typed line with its command key and the answer it got, up to the
+// line that ended the session.
+struct Exchange {
+    std::string key;
+    std::string answer;
 };
 
-// A: and B: answer alike.
-const std::vector<std::string> drive = {
-    "Hmmm... that does not seem to be working.",
-    "Pew!!  What is that smell? Is that drive burning?", "Invalid drive specification",
-    "Something is jammed in there...", "Your floppy is being used as a frisbe!"};
-
-// Typed afresh from the list of commands, not copied from the table, so that
-// a slip in either one shows.
-const std::vector<Row> expected = {
-    {{"CLS"}, ReplyKind::ClearThenFixed, {"Better?"}},
-    {{"FUCK YOU"}, ReplyKind::Fixed, {"No thanks, I'm trying to cut down..."}},
-    {{"SHIT"}, ReplyKind::Fixed, {"Is it good shit?"}},
-    {{"FUCK"}, ReplyKind::Fixed, {"I'm all dried up..."}},
-    {{"CRAP"}, ReplyKind::Fixed, {"Oh my!!"}},
-    {{"WHOAMI"}, ReplyKind::Fixed, {"Quendrix 1996"}},
-    {{"WIN"}, ReplyKind::FiveWay,
-     {"I don't do windows...", "Nope - looks like you lost.", "bad command or file name",
-      "Off for ANOTHER game of solitaire?", "Go and buy a nice MS-DOS book."}},
-    {{"DIR"}, ReplyKind::FiveWay,
-     {"Oh my, look at all those dirty image files!", "You really should clean up your hard drive.",
-      "I hope you backed up your hard drive recently.", "You don't want to know about that...",
-      "No files found"}},
-    {{"HELP"}, ReplyKind::FiveWay,
-     {"HELP!!", "HELP!!  HELP!!", "Dialing 911...", "Go ahead, help yourself",
-      "no help file found..."}},
-    {{" ", "  ", "   ", "    ", "     ", "      "}, ReplyKind::Silent, {}},
-    {{"A:"}, ReplyKind::FiveWay, drive},
-    {{"B:"}, ReplyKind::FiveWay, drive},
-    {{"MEM", "MEM/C"}, ReplyKind::FiveWay,
-     {"Ummm - I forgot what that means", "Out of memory", "MEM is a dirty word in some countries!",
-      "Good luck", "Short-term MEM is the first to go!"}},
-    {{"PATH"}, ReplyKind::FiveWay,
-     {"Follow the yellow brick road", "You are on the rocky road", "What am I, a Boy Scout?",
-      "Path=C:\\", "No path set"}},
-    {{"GRAPHICS"}, ReplyKind::FiveWay,
-     {"Yea, I can be VERY graphic!", "I can only see a few dirty graphics files",
-      "I'm not in the mood, thanks", "Graphics are just too cool!",
-      "Wouldn't it be nice to have graphics?"}},
-    {{"TIME"}, ReplyKind::FiveWay,
-     {"It has not been kind to you, has it?", "It just flies, doesn't it?",
-      "It's either 6:30, or Mickey has a .....", "What are you, a stopwatch?",
-      "Sorry, I don't carry a watch"}},
-    {{"DOSKEY"}, ReplyKind::FiveWay,
-     {"Are you locked out?", "What's a doskey?", "A lockup, eh?",
-      "We don't need any stinking doskeys!", "Yea, I ski."}},
-    {{"TREE"}, ReplyKind::FiveWay,
-     {"Make like one and leave!", "Your barking up the wrong one!",
-      "...Four, five, six, seven...", "No thanks, I just ate one",
-      "Sorry, you just can't branch out"}},
-    {{"DATE"}, ReplyKind::FiveWay,
-     {"Fresh!!", "Ick!  I hate the taste of them!", "OK - meet me behind the bleachers!",
-      "Sorry - I'm doing my hair all night", "Yea, you are dated..."}},
-    {{"DOSSHELL"}, ReplyKind::FiveWay,
-     {"Can you hear the ocean with it?", "Is a dos like a turtle?",
-      "I just can't seem to open that...", "You might think it is a little like dos hell",
-      "You found the password!!" + std::string(9, ' ') + "NOT!"}},
-    {{"CHKDSK"}, ReplyKind::FiveWay,
-     {"Hmmm - it looks kinda crappy...", "OK - I put a check on it",
-      "What does that mean, chunk disk?  Well, if you say so...", "It is chunked",
-      "WOW!  It lookes like it just came out of an oven!"}},
-    {{"VER"}, ReplyKind::FiveWay,
-     {"From the ice ages, I think", "HA!! Almost as old as you!!!", "Ver. 1.00",
-      "This version might be able to run Pong", "Not a very good one"}},
-};
-
-std::vector<std::string> strings(const prank::Strings& s)
+std::string key_of(const std::string& line)
 {
-    return {s.begin(), s.end()};
+    if (line.size() >= prank::KEY_LIMIT)
+        return {};
+    std::string key = line;
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return key;
 }
 
-TEST(ReplyTable, RowsKindsAndTextsInOrder)
+std::vector<Exchange> session()
 {
-    ASSERT_EQ(std::size(prank::reply_table), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const prank::ReplyEntry& row = prank::reply_table[i];
-        SCOPED_TRACE("row " + std::to_string(i + 1) + ", key " + expected[i].keys[0]);
-        EXPECT_EQ(strings(row.keys), expected[i].keys);
-        EXPECT_EQ(row.kind, expected[i].kind);
-        EXPECT_EQ(strings(row.texts), expected[i].texts);
+    const std::string typed(std::begin(every_text_in), std::end(every_text_in));
+    const std::string out(std::begin(every_text_out), std::end(every_text_out));
+    std::vector<std::string> answers;
+    for (std::size_t at = out.find(prompt); at != std::string::npos;) {
+        const std::size_t next = out.find(prompt, at + prompt.size());
+        if (next != std::string::npos)
+            answers.push_back(out.substr(at + prompt.size(), next - at - prompt.size()));
+        at = next;
+    }
+    std::vector<Exchange> exchanges;
+    std::size_t start = 0;
+    for (const std::string& answer : answers) {
+        const std::size_t end = typed.find('\n', start);
+        if (end == std::string::npos)
+            break;
+        exchanges.push_back({key_of(typed.substr(start, end - start)), answer});
+        start = end + 1;
+    }
+    return exchanges;
+}
+
+TEST(ReplyTable, EveryRowAnswersInTheSessionWithItsTextsAndNoOthers)
+{
+    const std::vector<Exchange> exchanges = session();
+    ASSERT_GT(exchanges.size(), 0u) << "no exchanges in tests/data/every_text.*";
+    std::size_t number = 0;
+    for (const prank::ReplyEntry& row : prank::reply_table) {
+        ++number;
+        SCOPED_TRACE("row " + std::to_string(number) + ", key \"" + std::string(row.keys[0]) +
+                     "\"");
+        std::set<std::string> texts;
+        for (std::string_view text : row.texts)
+            texts.insert(std::string(text) + "\n\n");
+        if (row.kind == prank::ReplyKind::Silent)
+            texts.insert("");
+        std::set<std::string> answered;
+        for (std::string_view key : row.keys) {
+            bool typed = false;
+            for (const Exchange& e : exchanges) {
+                if (e.key == key) {
+                    typed = true;
+                    answered.insert(e.answer);
+                }
+            }
+            EXPECT_TRUE(typed) << "no line of every_text.in has the key \"" << key << '"'
+                               << remake;
+        }
+        std::size_t index = 0;
+        for (std::string_view text : row.texts) {
+            EXPECT_TRUE(answered.count(std::string(text) + "\n\n"))
+                << "text " << index << ", \"" << text << "\", answers none of its lines in "
+                << "every_text.out" << remake;
+            ++index;
+        }
+        for (const std::string& answer : answered)
+            EXPECT_TRUE(texts.count(answer))
+                << "every_text.out answers it with \"" << answer.substr(0, answer.size() - 2)
+                << "\" and two newlines, which is none of its texts" << remake;
     }
 }
 

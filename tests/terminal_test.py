@@ -1,6 +1,9 @@
-"""prankshell in a real terminal: tmux, 80 by 25, on a private socket.
+"""prankshell in a real terminal: tmux, 80 by 25, on a private socket. The
+screen after start-up, after a first exchange, after CLS and after EXIT or
+the end of input; with piped input; Windows's colours; and the program
+stopped, brought back and resized as a job of a shell.
 
-Usage: terminal_test.py [EMULATOR...] PATH-TO-PRANKSHELL
+Usage: terminal_test.py [EMULATOR...] PATH-TO-PRANKSHELL [-- TEST...]
 
 A program built for Windows (a .exe) is run under its emulator, Wine, whose
 console draws on the terminal it was started in.
@@ -11,13 +14,27 @@ import shlex
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
 
 COMMAND = None
 PROGRAM = None
 WINDOWS = False
 WAIT_SECONDS = 10
+
+
+def answers(*typed):
+    """What the program answers, through a pipe in a fresh run, to each of
+    the lines typed: the texts a screen must show, which the pipe tests
+    check byte for byte."""
+    done = subprocess.run(COMMAND, input="".join(line + "\n" for line in typed).encode(),
+                          capture_output=True, timeout=WAIT_SECONDS)
+    said = done.stdout.replace(b"\r\n", b"\n").decode().split("C:\\>")[1:-1]
+    assert len(said) == len(typed), done.stdout
+    return [answer[:-2] for answer in said]
 
 
 class Terminal:
@@ -61,16 +78,19 @@ class Terminal:
         rows = self.tmux("capture-pane", "-p", "-t", "t").split("\n")[:25]
         return rows + [""] * (25 - len(rows))
 
-    def wait_for(self, test, what):
-        deadline = time.monotonic() + WAIT_SECONDS
-        while True:
+    def running(self):
+        """Whether the pane's program still runs."""
+        return self.tmux("display", "-p", "-t", "t", "#{pane_dead}").strip() != "1"
+
+    def wait_for(self, test, what, running=None):
+        """The rows, once test(rows) holds; fails with the screen if it does
+        not within WAIT_SECONDS, or before the pane's program ends (or
+        running() turns false)."""
+        def look():
             rows = self.rows()
-            if test(rows):
-                return rows
-            if time.monotonic() > deadline:
-                raise AssertionError(f"no {what} after {WAIT_SECONDS} s; screen:\n"
-                                     + "\n".join(rows))
-            time.sleep(0.02)
+            return rows if test(rows) else None
+        return harness.wait_for(look, what, WAIT_SECONDS, seen=self.rows,
+                                running=running or self.running)
 
     def backgrounds(self):
         """Each row's cells as their background colours, as SGR numbers."""
@@ -91,16 +111,16 @@ class Terminal:
         self.tmux("send-keys", "-t", "t", *keys)
 
     def ended(self):
-        """The program's exit status once it has ended, else None."""
-        deadline = time.monotonic() + WAIT_SECONDS
-        while time.monotonic() < deadline:
+        """The program's exit status once it has ended; fails with the screen
+        if it does not end within WAIT_SECONDS."""
+        def status():
             if os.path.exists(self.status_file):
                 with open(self.status_file) as f:
-                    status = f.read()
-                if status.endswith("\n"):
-                    return int(status)
-            time.sleep(0.02)
-        return None
+                    said = f.read()
+                if said.endswith("\n"):
+                    return [int(said)]
+            return None
+        return harness.wait_for(status, "end of the program", WAIT_SECONDS, seen=self.rows)[0]
 
     def close(self):
         self.tmux("kill-server")
@@ -108,6 +128,8 @@ class Terminal:
 
 
 class Screen(unittest.TestCase):
+    maxDiff = None
+
     def setUp(self):
         self.term = Terminal()
         self.addCleanup(self.term.close)
@@ -119,8 +141,7 @@ class Screen(unittest.TestCase):
     def test_first_exchange(self):
         self.term.type("dir", "Enter")
         rows = self.term.wait_for(lambda r: r[4] == "C:\\>", "second prompt")
-        self.assertEqual(rows, ["", "C:\\>dir", "Oh my, look at all those dirty image files!",
-                                "", "C:\\>"] + [""] * 20)
+        self.assertEqual(rows, ["", "C:\\>dir", *answers("dir"), "", "C:\\>"] + [""] * 20)
 
     def test_cls_clears_before_it_answers(self):
         self.term.type("whoami", "Enter")
@@ -132,7 +153,7 @@ class Screen(unittest.TestCase):
 
     def test_exit_says_farewell_and_ends(self):
         self.term.type("exit", "Enter")
-        self.assertEqual(self.term.ended(), 0)
+        self.assertEqual(self.term.ended(), 0, harness.show(self.term.rows()))
         self.assertEqual(self.term.rows()[:5],
                          ["", "C:\\>exit", "", "So long, SUCKER!!!", ""])
 
@@ -140,19 +161,21 @@ class Screen(unittest.TestCase):
         if WINDOWS:
             self.skipTest("Wine's console takes Ctrl-Z, which ends the input there, for an edit key")
         self.term.type("C-d")
-        self.assertEqual(self.term.ended(), 0)
+        self.assertEqual(self.term.ended(), 0, harness.show(self.term.rows()))
         self.assertEqual(self.term.rows()[:4], ["", "C:\\>", "So long, SUCKER!!!", ""])
 
 
 class PipedInput(unittest.TestCase):
+    maxDiff = None
+
     def test_the_screen_is_the_output_whatever_the_input_is(self):
         # Nothing is echoed, but the screen is still cleared and each text
         # shown as it is written.
         term = Terminal(piped=b"dir\nexit\n")
         self.addCleanup(term.close)
-        self.assertEqual(term.ended(), 0)
+        self.assertEqual(term.ended(), 0, harness.show(term.rows()))
         self.assertEqual(term.rows(), [
-            "", "C:\\>Oh my, look at all those dirty image files!", "", "C:\\>",
+            "", "C:\\>" + answers("dir")[0], "", "C:\\>",
             "So long, SUCKER!!!"] + [""] * 20)
 
 
@@ -181,36 +204,52 @@ class Colours(unittest.TestCase):
 class JobControl(unittest.TestCase):
     """The program as a job of an interactive shell, stopped and resized."""
 
+    maxDiff = None
+
     def test_stop_then_fg_and_a_resize_leave_the_dialogue_as_it_was(self):
         if WINDOWS:
             self.skipTest("no job control on Windows")
         if len(COMMAND) > 1:
             self.skipTest("the shell would run the program without its emulator")
-        term = Terminal("env", "PS1=$ ", "bash", "--norc", "--noprofile", "-i")
+        # The shell marks each prompt it shows in a file: while the job
+        # runs, it shows none, so the waits below end once it has ended.
+        marks = os.path.join(tempfile.gettempdir(), f"prankshell-prompts-{os.getpid()}")
+        self.addCleanup(lambda: os.path.exists(marks) and os.remove(marks))
+        term = Terminal("env", "PS1=$ ", f"PROMPT_COMMAND=echo >>{marks}", "bash", "--norc",
+                        "--noprofile", "-i")
         self.addCleanup(term.close)
+
+        def prompts():
+            return os.path.getsize(marks) if os.path.exists(marks) else 0
+
         term.wait_for(lambda r: r[0] == "$", "the shell's prompt")
         name = "./" + os.path.basename(PROGRAM)
+        shown = prompts()
         term.type(name, "Enter")
-        term.wait_for(lambda r: r[1] == "C:\\>", "first prompt")
+        term.wait_for(lambda r: r[1] == "C:\\>", "first prompt", running=lambda: prompts() == shown)
         term.type("dir", "Enter")
-        term.wait_for(lambda r: r[4] == "C:\\>", "second prompt")
+        term.wait_for(lambda r: r[4] == "C:\\>", "second prompt", running=lambda: prompts() == shown)
         term.type("C-z")
         term.wait_for(lambda r: r[6] == "$", "the shell's prompt after the stop")
+        shown = prompts()
         term.type("fg", "Enter")
         term.wait_for(lambda r: r[7] == name, "the job in the foreground")
         # The second draw of the generator: it went on where it was.
         term.type("ver", "Enter")
-        rows = term.wait_for(lambda r: r[11] == "C:\\>", "prompt after ver")
+        rows = term.wait_for(lambda r: r[11] == "C:\\>", "prompt after ver",
+                             running=lambda: prompts() == shown)
+        said = answers("dir", "ver")
         self.assertEqual(rows[:12], [
-            "", "C:\\>dir", "Oh my, look at all those dirty image files!", "",
+            "", "C:\\>dir", said[0], "",
             "C:\\>^Z", "[1]+  Stopped                 " + name, "$ fg", name,
-            "ver", "From the ice ages, I think", "", "C:\\>"])
+            "ver", said[1], "", "C:\\>"])
 
         term.tmux("resize-window", "-t", "t", "-x", "100", "-y", "30")
         self.assertEqual(term.tmux("display", "-p", "-t", "t", "#{pane_width}x#{pane_height}"),
                          "100x30\n")
         term.type("whoami", "Enter")
-        term.wait_for(lambda r: r[14] == "C:\\>", "prompt after whoami")
+        term.wait_for(lambda r: r[14] == "C:\\>", "prompt after whoami",
+                      running=lambda: prompts() == shown)
         term.type("exit", "Enter")
         term.wait_for(lambda r: r[16:18] == ["So long, SUCKER!!!", "$"], "farewell, then the shell")
         term.type("echo status $?", "Enter")
@@ -220,7 +259,7 @@ class JobControl(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    COMMAND, sys.argv[1:] = sys.argv[1:], []
-    PROGRAM = COMMAND[-1] = os.path.abspath(COMMAND[-1])
+    COMMAND = harness.program_named(harness.command_line("[EMULATOR...] PATH-TO-PRANKSHELL"))
+    PROGRAM = COMMAND[-1]
     WINDOWS = PROGRAM.endswith(".exe")
     unittest.main(verbosity=2)

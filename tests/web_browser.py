@@ -18,13 +18,13 @@ import re
 import shutil
 import subprocess
 import tempfile
-import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
+import harness
 import xvfb
 
 WAIT_SECONDS = 10
@@ -87,15 +87,22 @@ def page_rows(lines, out, prompt="C:\\>"):
     the program writes for the same lines through a pipe: each line stands
     after its prompt, as the page echoes it; one of 79 bytes or more is read
     in pieces, each after a prompt of its own, but echoed once; a CLS starts
-    again from the top. Rows wrap at 80 and scroll, as on a terminal."""
-    answers = iter(out.split(prompt)[1:-1])
+    again from the top. A line that ends the program is followed by what
+    it wrote last, the farewell, and no prompt. Rows wrap at 80 and scroll,
+    as on a terminal."""
+    parts = out.split(prompt)
+    answers = iter(parts[1:-1])
     text = " \n"
     for line in lines:
-        answer = next(answers)
+        answer = next(answers, None)
+        if answer is None:
+            text += prompt + line + "\n" + parts[-1]
+            break
         text = answer if line.upper() == "CLS" else text + prompt + line + "\n" + answer
         for _ in range(len(line) // 79):
             text += prompt + next(answers)
-    text += prompt
+    else:
+        text += prompt
     rows, pending = [[]], False
     for ch in text:
         if ch == "\n" or pending:
@@ -145,15 +152,15 @@ class Engine:
         """Waits until the next animation frame has been painted."""
         self.js_promise("return new Promise(done => requestAnimationFrame(() => setTimeout(done)))")
 
-    def wait_for(self, test, what):
-        deadline = time.monotonic() + WAIT_SECONDS
-        while True:
-            value = test()
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError(f"no {what} after {WAIT_SECONDS} s")
-            time.sleep(0.01)
+    def screen(self):
+        """The rows and the cursor, as a failure shows them."""
+        row, column = self.cursor()
+        return f"{harness.show(self.rows())}\n    cursor at row {row + 1}, column {column + 1}"
+
+    def wait_for(self, test, what, seen=None):
+        """What test() gives, once it is true; fails with the page's screen,
+        or with what seen() shows, if it is not within WAIT_SECONDS."""
+        return harness.wait_for(test, what, WAIT_SECONDS, seen=seen or self.screen, every=0.01)
 
     def type(self, text):
         """Types text as keys: "\\b" is Backspace and "\\n" is Enter."""

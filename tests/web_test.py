@@ -1,10 +1,11 @@
 """prankshell's web page in a real browser, against the native program in a
 real terminal.
 
-Usage: web_test.py PAGE NATIVE-PROGRAM [--engine chromium|webkit|firefox]
+Usage: web_test.py PAGE NATIVE-PROGRAM [--engine chromium|webkit|firefox] [-- TEST...]
 
 Chromium runs every test. WebKit and Firefox run those that every engine
-must pass alike: the start, the README's session, the screen against the
+must pass alike: the start, the README's session, the session in
+tests/data that draws every text of the reply table, the screen against the
 terminal's over a session of mixed lines, and the page from disk and from a
 server asking for nothing else and breaking no rule of its policy.
 """
@@ -20,6 +21,7 @@ import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
 import terminal_test  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
@@ -29,7 +31,8 @@ PAGE = NATIVE = None
 ENGINE = "chromium"
 # The tests for every engine.
 EVERY_ENGINE = ["StartUp.test_black_until_the_first_key_which_is_not_typed",
-                "StartUp.test_the_session_of_the_readme", "SameAsTheTerminal", "Served"]
+                "StartUp.test_the_session_of_the_readme", "EveryText", "SameAsTheTerminal",
+                "Served"]
 P = "C:\\>"
 BAD = "Bad command or file name"
 BYE = "So long, SUCKER!!!"
@@ -41,6 +44,7 @@ def url():
 
 
 class Page(unittest.TestCase):
+    maxDiff = None
     phone = False
     # For memory figures: the heap's size as it is, and gc().
     extra_args = ("--enable-precise-memory-info", "--js-flags=--expose-gc")
@@ -521,6 +525,32 @@ class Screen(Page):
         self.assertEqual(rows, expected)
 
 
+class EveryText(Page):
+    def test_every_text_of_the_table_shows_as_through_a_pipe(self):
+        # Typed line by line; after each, the screen is the last rows of
+        # what the program writes for the same lines through a pipe.
+        typed, out = harness.every_text()
+        lines, out = typed.decode().split("\n")[:-1], out.decode()
+        b = self.browser
+        before = b.start()
+        for number, line in enumerate(lines, 1):
+            b.type(line + "\n")
+            want = page_rows(lines[:number], out)
+            what = f"line {number} ({line!r})"
+            if number == len(lines):
+                # EXIT, and the farewell, after which nothing more is drawn.
+                b.wait_for(lambda: b.rows() == want, f"the rows after {what}",
+                           seen=lambda: harness.first_difference(b.rows(), want))
+                break
+            # The page draws a line's whole answer at once, with the
+            # prompt after it.
+            row = max(r for r, text in enumerate(want) if text == P)
+            got = b.wait_for(lambda: b.cursor() == (row, 4) and b.rows() != before and b.rows(),
+                             f"prompt after {what} on row {row + 1}")
+            harness.assert_same(got, want, f"after {what}, the page's rows against the pipe's")
+            before = got
+
+
 class SameAsTheTerminal(Page):
     """One session typed into the page and into the native program in tmux
     at 80 by 25: every row the same after every line."""
@@ -582,11 +612,12 @@ class SameAsTheTerminal(Page):
             b.type(line + "\n")
             # The page draws once the whole answer is in; the terminal is
             # read until its cursor rests after a prompt.
-            want, cursor = b.wait_for(native, f"the terminal's answer to line {number}")
+            want, cursor = b.wait_for(native, f"the terminal's answer to line {number}",
+                                      seen=term.rows)
             got = b.wait_for(lambda: b.cursor() == cursor and b.rows() != before and b.rows(),
                              f"the page's answer to line {number}")
-            self.assertEqual(got, [row.rstrip() for row in want],
-                             f"line {number}: {line!r}")
+            harness.assert_same(got, [row.rstrip() for row in want],
+                                f"line {number} ({line!r}), the page's rows against the terminal's")
             before = got
 
 
@@ -767,10 +798,13 @@ class Settings(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if "--engine" in sys.argv:
-        at = sys.argv.index("--engine")
-        ENGINE = sys.argv[at + 1]
-        del sys.argv[at:at + 2]
-    PAGE, NATIVE = map(os.path.abspath, sys.argv[1:3])
-    del sys.argv[1:3]
+    words = harness.command_line("PAGE NATIVE-PROGRAM [--engine chromium|webkit|firefox]")
+    if "--engine" in words:
+        at = words.index("--engine")
+        ENGINE = words[at + 1]
+        del words[at:at + 2]
+    if len(words) != 2:
+        sys.exit("usage: web_test.py PAGE NATIVE-PROGRAM [--engine chromium|webkit|firefox]"
+                 " [-- TEST...]")
+    PAGE, NATIVE = map(os.path.abspath, words)
     unittest.main(defaultTest=None if ENGINE == "chromium" else EVERY_ENGINE, verbosity=2)
