@@ -137,7 +137,8 @@ void erase(size_t n)
     flush_run();
     const size_t end = row * COLUMNS + column;
     const size_t start = end - std::min(n, end);
-    if (held != u'\0' && n > 0)
+    // A held character is the last cell, the first taken back.
+    if (n > 0)
         held = u'\0';
     // Blanks over the cells taken back, a row at a time, but never in the
     // last cell of the last row, which is only ever a held character.
@@ -228,7 +229,6 @@ Key next_key()
     flush_run();
     for (;;) {
         std::uint64_t index;
-        out->enable_cursor(out, 1);
         efi::system->boot_services->wait_for_event(1, &in->wait_for_key, &index);
         efi::InputKey key;
         if (in->read_key_stroke(in, &key) != efi::SUCCESS)
@@ -297,7 +297,6 @@ void write_error_line(char* line, std::size_t size)
     // Never called, since nothing is reported; on the screen if it were.
     write_output(line, size);
     next_row();
-    flush_run();
 }
 
 void finish()
