@@ -292,12 +292,18 @@ class Screen(Page):
                          [P + "ver", P + "dir", P + "whoami", P + "time"])
 
     def test_a_typed_line_stops_at_4095_characters(self):
+        b = self.browser
         self.out()
-        self.browser.paste("x" * 5000 + "\nver\n")
-        self.browser.wait_for(lambda: "From the ice ages" in self.browser.js("return __out"),
-                              "the answer to ver")
+        beeps = b.beeps()
+        # A key typed past the limit rings the bell; the pasted ones do not,
+        # or a long paste would queue a bell for each.
+        b.paste("x" * 5000)
+        b.type("y")
+        b.paste("\nver\n")
+        b.wait_for(lambda: "From the ice ages" in b.js("return __out"), "the answer to ver")
+        self.assertEqual(b.beeps(), beeps + 1)
         # 4,095 bytes are read 79 at a time: 52 pieces.
-        self.assertEqual(self.browser.js("return __out").count(BAD), 52)
+        self.assertEqual(b.js("return __out").count(BAD), 52)
 
     def test_a_paste_cut_into_pieces_reads_as_one(self):
         # A long paste is made into bytes 16,384 characters at a time: a
@@ -351,16 +357,18 @@ class Screen(Page):
         rows = self.answered("\n", 13)
         self.assertEqual(rows[7:12], [P + "ver", "HA!! Almost as old as you!!!", "",
                                       P + "ver", "From the ice ages, I think"])
-        # Escape: a backslash, and a fresh line below.
+        # Escape: a backslash, and a fresh line below, under the first
+        # character typed.
         b.type("xyz")
         b.keys(Keys.ESCAPE)
-        b.wait_for(lambda: b.rows()[13] == P + "xyz\\" and b.cursor() == (14, 0), "the line dropped")
+        b.wait_for(lambda: b.rows()[13] == P + "xyz\\" and b.cursor() == (14, 4), "the line dropped")
         rows = self.answered("whoami\n", 17)
-        self.assertEqual(rows[13:17], [P + "xyz\\", "whoami", "Quendrix 1996", ""])
+        self.assertEqual(rows[13:17], [P + "xyz\\", "    whoami", "Quendrix 1996", ""])
 
     def test_dos_template_keys(self):
         b = self.browser
-        # Each against the template "dir /w", on the row below the last.
+        # Each against the template "dir /w", on the row below the last,
+        # which Escape starts under the first character typed.
         cases = [("Right thrice", [Keys.ARROW_RIGHT] * 3, "dir"),
                  ("F2 /: up to the slash", [Keys.F2, "/"], "dir"),
                  ("F4 /, then F3: from the slash on", [Keys.F4, "/", Keys.F3], "/w"),
@@ -374,14 +382,14 @@ class Screen(Page):
         for name, keys, shown in cases:
             with self.subTest(name):
                 b.keys(*keys)
-                shown = (P if row == 4 else "") + shown
+                shown = (P if row == 4 else "    ") + shown
                 b.wait_for(lambda: b.rows()[row] == shown, repr(shown))
                 b.keys(Keys.ESCAPE)
                 row += 1
         # F5: the line so far becomes the template, below an @.
         b.type("ver")
         b.keys(Keys.F5, Keys.F3)
-        b.wait_for(lambda: b.rows()[row:row + 2] == ["ver@", "ver"], "ver@, then ver")
+        b.wait_for(lambda: b.rows()[row:row + 2] == ["    ver@", "    ver"], "ver@, then ver")
         rows = self.answered("\n", row + 4)
         self.assertEqual(rows[row + 2], "From the ice ages, I think")
 

@@ -1,10 +1,13 @@
-// The console in a web page: the page's script draws the screen and edits
-// the typed lines; this side only hands bytes over. Reading waits for the
-// page without blocking it, through Asyncify.
+// The console in a web page: the page's script draws the screen and turns
+// the browser's keys and pastes into the line editor's keys; the editing is
+// DOS's, here. Waiting for keys leaves the page free, through Asyncify.
 #include "console.h"
 
 #include <emscripten.h>
 
+#include <cstring>
+
+#include "line_editor.h"
 #include "platform.h"
 
 // Module.page is the page's own script (src/web/page.js).
@@ -14,16 +17,33 @@ EM_JS(void, page_write, (const char* bytes, std::size_t size), {
 
 EM_JS(void, page_clear, (), { Module.page.clear(); });
 
-// The memory never grows, so the view stays good while the page waits.
-EM_ASYNC_JS(std::size_t, page_read, (unsigned char* block, std::size_t size), {
-    return await Module.page.read(HEAPU8.subarray(block, block + size));
-});
-
 EM_JS(void, page_ended, (), { Module.page.ended(); });
 
 EM_JS(void, page_error, (const char* line, std::size_t size), {
     console.error(UTF8ToString(line, size));
 });
+
+// The editor's screen, and its keys: the next one waiting, or -1 when there
+// is none or the page's turn has come in a long run of them; then the wait.
+EM_JS(void, page_put, (unsigned char c), { Module.page.put(c); });
+EM_JS(void, page_newline, (), { Module.page.newline(); });
+EM_JS(void, page_erase, (std::size_t n), { Module.page.erase(n); });
+EM_JS(std::size_t, page_column, (), { return Module.page.column(); });
+EM_JS(void, page_refused, (), { Module.page.refused(); });
+EM_JS(int, page_key, (), { return Module.page.key(); });
+EM_ASYNC_JS(void, page_wait, (), { await Module.page.wait(); });
+
+namespace {
+
+const EchoScreen screen{page_put, page_newline, page_erase, page_column, page_refused};
+// A typed line is cut off at 4,095 characters, as a terminal's line
+// discipline cuts it.
+LineEditor editor(screen, LineEditor::max_limit);
+// How much of the finished line the program has been given.
+std::size_t handed;
+bool finished;
+
+} // namespace
 
 namespace platform {
 
@@ -41,9 +61,25 @@ bool write_output(const char* bytes, std::size_t size)
 
 std::size_t read_input(unsigned char* block, std::size_t size)
 {
-    // The page gives one typed line at a time, or a piece of one, and never
-    // ends the input itself: only a typed Ctrl-Z does.
-    return page_read(block, size);
+    // One typed line at a time, or a piece of one; the input never ends
+    // here: only a typed Ctrl-Z ends it.
+    while (!finished) {
+        const int k = page_key();
+        if (k < 0)
+            page_wait();
+        else
+            finished = editor.take(static_cast<Key>(k));
+    }
+    std::size_t n = editor.line_size() - handed;
+    if (n > size)
+        n = size;
+    std::memcpy(block, editor.line() + handed, n);
+    handed += n;
+    if (handed == editor.line_size()) {
+        handed = 0;
+        finished = false;
+    }
+    return n;
 }
 
 std::size_t error_text(Error, char*, std::size_t)

@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr std::size_t no_column = static_cast<std::size_t>(-1);
-
 // Where a tab's blanks stop: the next column of eight, or the row's last,
 // as a terminal's tab stops; none while the cursor waits at a row's end.
 std::size_t tab_width(std::size_t column)
@@ -15,12 +13,6 @@ std::size_t tab_width(std::size_t column)
 }
 
 } // namespace
-
-LineEditor::LineEditor(const EchoScreen& screen, std::size_t limit)
-    : screen_(screen), limit_(limit > max_limit ? max_limit : limit < 1 ? 1 : limit),
-      start_column_(no_column)
-{
-}
 
 const unsigned char* LineEditor::line() const
 {

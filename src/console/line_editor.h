@@ -54,7 +54,12 @@ public:
 
     // limit: how many characters a line holds, 1 to max_limit; a typed
     // character past it rings the bell instead (DOS's prompt holds 127).
-    LineEditor(const EchoScreen& screen, std::size_t limit);
+    // Constant, so that a platform's editor needs no constructor run at
+    // start-up.
+    constexpr LineEditor(const EchoScreen& screen, std::size_t limit)
+        : screen_(screen), limit_(limit < 1 ? 1 : limit > max_limit ? max_limit : limit)
+    {
+    }
 
     // Takes one key, echoing it. True when it finished a line: line() then
     // holds it with its newline, until the next key.
@@ -66,6 +71,8 @@ public:
     std::size_t line_size() const;
 
 private:
+    static constexpr std::size_t no_column = ~std::size_t{0};
+
     void echo(unsigned char c);
     bool add(unsigned char c);
     bool copy_template();
@@ -88,5 +95,5 @@ private:
     Key awaiting_ = 0;
     bool finished_ = false;
     // The column the line's first key found the cursor in.
-    std::size_t start_column_;
+    std::size_t start_column_ = no_column;
 };

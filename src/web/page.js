@@ -1,6 +1,6 @@
 // The page's half of the console: an 80 by 25 text screen of code page 437
-// cells, a line editor that hands the program one typed line each time it
-// reads, the PC speaker's bell, and the start on the first gesture.
+// cells, the PC speaker's bell, the browser's keys and pastes turned into
+// the keys of the program's line editor, and the start on the first gesture.
 //
 // CP437, what each byte looks like on the PC's screen, is put before this
 // script when the page is made, from cp437.txt.
@@ -9,24 +9,25 @@ const page = (() => {
 
     const COLS = 80;
     const ROWS = 25;
-    // A longer typed line is cut off, as a terminal's line discipline does.
-    const LINE_MAX = 4095;
-    // A long paste is answered, and made into bytes, in slices of this many
-    // milliseconds and pieces of about this many characters, so that the
-    // page goes on drawing and taking keys in between.
+    // A long paste is taken, and made into keys, in slices of this many
+    // milliseconds or keys, whichever comes first, and pieces of about this
+    // many characters, so that the page goes on drawing and taking keys in
+    // between.
     const SLICE_MS = 8;
+    const SLICE_KEYS = 1024;
     const PIECE = 16384;
-    // Keys that are not bytes: DOS's line keys.
-    const F1 = 0x101;
-    const F2 = 0x102;
-    const F3 = 0x103;
-    const F4 = 0x104;
-    const F5 = 0x105;
-    const DEL = 0x153;
-    const INS = 0x152;
-    const ESCAPE = 0x11b;
-    // Ctrl-C and Ctrl-Break: ^C, and the line dropped for an empty one.
-    const BREAK = 0x1ff;
+    // The line editor's keys (line_editor.h): the byte a key types, or 100h
+    // and the PC keyboard's scan code.
+    const BACKSPACE = 8;
+    const ENTER = 13;
+    const CTRL_BREAK = 0x100;
+    const KEY_OF = {
+        Enter: ENTER, Backspace: BACKSPACE, Tab: 9, Escape: 27,
+        F1: 0x13b, F2: 0x13c, F3: 0x13d, F4: 0x13e, F5: 0x13f, F6: 0x140,
+        ArrowLeft: 0x14b, ArrowRight: 0x14d, Insert: 0x152, Delete: 0x153,
+    };
+    // Ctrl and a letter: Ctrl-C, Ctrl-H (DOS's Backspace) and Ctrl-Z.
+    const CTRL_KEY_OF = { c: 3, h: BACKSPACE, z: 26 };
 
     const crt = document.getElementById("crt");
     const screenEl = document.getElementById("screen");
@@ -98,14 +99,10 @@ const page = (() => {
         lineFeed();
     }
 
-    // A tab's echo, as a terminal's: on to the next column of eight, or the
-    // row's last. Returns how many columns it moved.
-    function tab() {
-        if (pending)
-            return 0;
-        const n = Math.min(8 - col % 8, COLS - 1 - col);
-        col += n;
-        return n;
+    // Where the line editor's next character goes: 80 while the cursor
+    // waits at the row's end.
+    function column() {
+        return pending ? COLS : col;
     }
 
     // Takes back the last n cells written, across the start of a row too.
@@ -192,24 +189,23 @@ const page = (() => {
     for (let b = 255; b >= 32; b--)
         BYTE_OF.set(CP437[b], b);
 
-    // Text as the program would read it: line breaks of every kind as
-    // newlines, Tab and Ctrl-Z (26) as they are, other control characters
-    // dropped, since the reader would take them for line ends.
+    // Text as typed keys: line breaks of every kind as Enter, Tab and
+    // Ctrl-Z (26) as they are, other control characters dropped.
     function bytesOf(text) {
         // Split and join, not regular expressions: the engine keeps the last
         // subject of one alive, and a long paste would stay in memory.
-        text = text.split("\r\n").join("\n").split("\r").join("\n");
+        text = text.split("\r\n").join("\r").split("\n").join("\r");
         let plain = true;
         for (let i = 0; plain && i < text.length; i++) {
             const c = text.charCodeAt(i);
-            plain = c === 9 || c === 10 || c === 26 || (c >= 32 && c < 127);
+            plain = c === 9 || c === ENTER || c === 26 || (c >= 32 && c < 127);
         }
         if (plain)
             return text;
         let out = "";
         for (const ch of text.normalize("NFC")) {
-            if (ch === "\n" || ch === "\u2028" || ch === "\u2029")
-                out += "\n";
+            if (ch === "\r" || ch === "\u2028" || ch === "\u2029")
+                out += "\r";
             else if (ch === "\t" || ch === "\x1a")
                 out += ch;
             else if (ch >= " ")
@@ -231,229 +227,111 @@ const page = (() => {
         return end;
     }
 
-    // Typed keys wait here, in order, until the program reads: strings of
-    // key codes (bytes, "\b" for Backspace, "\n" for Enter, and DOS's line
-    // keys above 255), and pastes, made into bytes a piece at a time.
-    const typed = [];
+    // Keys wait here, in order, until the program takes them: strings of
+    // the editor's keys as typed, and pastes, made into keys a piece at a
+    // time.
+    const queue = [];
     let head = 0;
     let piece = "";
     let pos = 0;
-    // The line being edited, how many cells each of its bytes took on the
-    // screen, and a finished one not yet all handed over.
-    let line = [];
-    let widths = [];
-    let done = null;
-    let handed = 0;
-    // DOS's template: the last line handed over, without its newline (or
-    // the line F5 made one); where in it the next F1 takes from; whether
-    // typed characters are inserted rather than typed over it; and F2 or
-    // F4 waiting for the character that says how far.
-    let previous = [];
-    let from = 0;
-    let inserting = false;
-    let awaiting = 0;
+    // Whether the keys being taken were pasted: then a key past the line's
+    // limit rings no bell, or a long paste would queue thousands of them.
+    let pasted = false;
     // Whether the program has ended, after which nothing is taken.
     let over = false;
-    // The program's read, while it waits.
-    let reader = null;
-    // When the present slice began: a key's task is a slice of its own, so
-    // that a line finished by a key goes to the program in that task, and
-    // its reply is drawn in the next frame.
+    // The program, while it waits for keys; when the present slice began,
+    // and the keys taken in it. A key's task is a slice of its own, so that
+    // a line finished by a key goes to the program in that task, and its
+    // reply is drawn in the next frame.
+    let waiting = null;
     let sliceStart = 0;
+    let taken = 0;
     const slice = new MessageChannel();
-    let resume = null;
     slice.port1.onmessage = () => {
-        sliceStart = performance.now();
-        const go = resume;
-        resume = null;
-        if (go)
-            go();
+        newSlice();
+        wake();
     };
 
+    function newSlice() {
+        sliceStart = performance.now();
+        taken = 0;
+    }
+
+    function wake() {
+        const go = waiting;
+        waiting = null;
+        if (go)
+            go();
+    }
+
+    // The next key for the program's line editor; -1 when there is none,
+    // or when a long run of them, such as a paste of one huge line, has had
+    // its slice.
     function nextKey() {
+        if (++taken >= SLICE_KEYS
+            || ((taken & 255) === 0 && performance.now() - sliceStart >= SLICE_MS))
+            return -1;
         while (pos >= piece.length) {
-            if (head >= typed.length) {
-                typed.length = head = 0;
+            if (head >= queue.length) {
+                queue.length = head = 0;
                 piece = "";
                 pos = 0;
                 return -1;
             }
-            const next = typed[head];
-            if (typeof next === "string") {
-                piece = next;
-                head++;
-            } else {
+            const next = queue[head];
+            pasted = typeof next !== "string";
+            if (pasted) {
                 const end = pieceEnd(next.text, next.at);
                 piece = bytesOf(next.text.slice(next.at, end));
                 next.at = end;
                 if (end >= next.text.length)
-                    typed[head++] = null;
+                    queue[head++] = null;
+            } else {
+                piece = next;
+                head++;
             }
             pos = 0;
         }
         return piece.charCodeAt(pos++);
     }
 
-    // Echoes one byte of the line being edited and keeps it.
-    function take(k) {
-        if (line.length >= LINE_MAX)
-            return;
-        line.push(k);
-        if (k === 9) {
-            widths.push(tab());
-        } else if (k === 26) {
-            put(94);
-            put(90);
-            widths.push(2);
-        } else {
-            put(k);
-            widths.push(1);
-        }
-    }
-
-    // Starts a new line, template kept.
-    function newLine() {
-        line = [];
-        widths = [];
-        from = 0;
-        inserting = false;
-        awaiting = 0;
-    }
-
-    // Line mode: keys are echoed and edited as they are taken, and a line
-    // goes to the program with its newline when Enter is. DOS's keys edit
-    // against the template, as at a DOS prompt: F1 (or Right) takes its
-    // next character, F2 and F4 then a character copy or skip it up to that
-    // character, F3 takes the rest, Del skips one, Ins inserts, F5 makes
-    // the line typed so far the template and starts again below an @, and
-    // Escape abandons the line below a backslash. Ctrl-C drops the line for
-    // an empty one. A long run of keys, such as a paste of one huge line,
-    // is taken in slices, so that the page goes on drawing.
-    function edit() {
-        let count = 0;
-        for (let k; (k = nextKey()) >= 0;) {
-            if ((++count & 4095) === 0 && performance.now() - sliceStart >= SLICE_MS) {
-                pos--;
-                if (!resume) {
-                    resume = serve;
-                    slice.port2.postMessage(0);
-                }
-                return false;
-            }
-            if (awaiting) {
-                const at = previous.indexOf(k, from + 1);
-                if (at >= 0 && awaiting === F2) {
-                    while (from < at)
-                        take(previous[from++]);
-                } else if (at >= 0) {
-                    from = at;
-                }
-                awaiting = 0;
-                continue;
-            }
-            if (k === 10 || k === BREAK) {
-                if (k === BREAK) {
-                    put(94);
-                    put(67);
-                } else {
-                    previous = line;
-                }
-                newline();
-                done = Uint8Array.from(k === BREAK ? [10] : [...line, 10]);
-                handed = 0;
-                newLine();
-                return true;
-            }
-            if (k === 8) {
-                if (line.length) {
-                    line.pop();
-                    erase(widths.pop());
-                    from = Math.max(0, from - 1);
-                }
-            } else if (k === F1) {
-                if (from < previous.length)
-                    take(previous[from++]);
-            } else if (k === F2 || k === F4) {
-                awaiting = k;
-            } else if (k === F3) {
-                while (from < previous.length)
-                    take(previous[from++]);
-            } else if (k === DEL) {
-                if (from < previous.length)
-                    from++;
-            } else if (k === INS) {
-                inserting = !inserting;
-            } else if (k === F5) {
-                put(64);
-                newline();
-                previous = line;
-                newLine();
-            } else if (k === ESCAPE) {
-                put(92);
-                newline();
-                newLine();
-            } else if (k < 256) {
-                take(k);
-                if (!inserting)
-                    from++;
-            }
-        }
-        return false;
-    }
-
-    function serve() {
-        if (!reader)
-            return;
-        const gotLine = done || edit();
+    // The program waits here for more keys; or, in a long run of them,
+    // until the page has had its turn.
+    function waitForKeys() {
         changed();
-        if (!gotLine)
-            return;
-        const { into, hand } = reader;
-        reader = null;
-        // The program asks for 4,096 bytes, which any line fits; what did
-        // not would wait for its next read.
-        const n = Math.min(into.length, done.length - handed);
-        into.set(done.subarray(handed, handed + n));
-        handed += n;
-        if (handed === done.length)
-            done = null;
-        if (performance.now() - sliceStart < SLICE_MS) {
-            hand(n);
-        } else {
-            resume = () => hand(n);
-            slice.port2.postMessage(0);
-        }
+        return new Promise(go => {
+            waiting = go;
+            if (pos < piece.length || head < queue.length)
+                slice.port2.postMessage(0);
+        });
     }
 
-    function read(into) {
-        return new Promise(hand => {
-            reader = { into, hand };
-            serve();
-        });
+    // The editor's bell, for a key past the line's limit.
+    function refused() {
+        if (!pasted)
+            bell.ring();
     }
 
     // Keys, a string of codes, or a paste, an object of text.
     function type(what) {
         if (over || !what || what.text === "")
             return;
-        typed.push(what);
-        sliceStart = performance.now();
-        serve();
+        queue.push(what);
+        newSlice();
+        wake();
     }
 
     function ended() {
         over = true;
-        resume = null;
+        waiting = null;
         try {
             if (navigator.keyboard && navigator.keyboard.unlock)
                 navigator.keyboard.unlock();
         } catch (e) {
             // Nothing was locked.
         }
-        typed.length = head = 0;
+        queue.length = head = 0;
         piece = "";
-        newLine();
-        done = null;
     }
 
     // Starting: full screen where allowed, sound, then the program. A
@@ -581,28 +459,12 @@ const page = (() => {
     // The codes a key types, or null for a key that types nothing here.
     function codesOf(e) {
         if (isCtrl(e)) {
-            if (e.key === "Cancel" || e.key === "Pause")
-                return String.fromCharCode(BREAK);
-            switch (ctrlLetter(e)) {
-            case "z": return "\x1a";
-            case "h": return "\b";
-            case "c": return String.fromCharCode(BREAK);
-            }
-            return null;
+            const code = e.key === "Cancel" || e.key === "Pause" ? CTRL_BREAK
+                : CTRL_KEY_OF[ctrlLetter(e)];
+            return code ? String.fromCharCode(code) : null;
         }
-        switch (e.key) {
-        case "Enter": return "\n";
-        case "Backspace": case "ArrowLeft": return "\b";
-        case "Tab": return "\t";
-        case "F1": case "ArrowRight": return String.fromCharCode(F1);
-        case "F2": return String.fromCharCode(F2);
-        case "F3": return String.fromCharCode(F3);
-        case "F4": return String.fromCharCode(F4);
-        case "F5": return String.fromCharCode(F5);
-        case "Delete": return String.fromCharCode(DEL);
-        case "Insert": return String.fromCharCode(INS);
-        case "Escape": return String.fromCharCode(ESCAPE);
-        }
+        if (typeof KEY_OF[e.key] === "number")
+            return String.fromCharCode(KEY_OF[e.key]);
         if (typesCharacter(e))
             return bytesOf(e.key);
         return null;
@@ -662,9 +524,9 @@ const page = (() => {
         if (e.inputType === "insertText" && e.data)
             codes = bytesOf(e.data);
         else if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph")
-            codes = "\n";
+            codes = String.fromCharCode(ENTER);
         else if (e.inputType === "deleteContentBackward")
-            codes = "\b";
+            codes = String.fromCharCode(BACKSPACE);
         if (codes === null)
             return;
         e.preventDefault();
@@ -701,8 +563,14 @@ const page = (() => {
     return {
         write,
         clear,
-        read,
         ended,
+        put,
+        newline,
+        erase,
+        column,
+        refused,
+        key: nextKey,
+        wait: waitForKeys,
         failed,
         loaded() {
             loaded = true;
