@@ -58,4 +58,9 @@ set(CMAKE_CXX_FLAGS_INIT "--target=x86_64-unknown-windows -ffreestanding -fno-ex
 set(CMAKE_EXE_LINKER_FLAGS_INIT "/subsystem:efi_application /entry:efi_main /nodefaultlib /Brepro")
 set(CMAKE_CXX_LINK_EXECUTABLE
   "<CMAKE_LINKER> <LINK_FLAGS> <OBJECTS> /out:<TARGET> <LINK_LIBRARIES>")
+# What CMake would take from its GNU rules, which it leaves out for a
+# compiler that simulates Microsoft's: the headers each object depends on.
+set(CMAKE_DEPFILE_FLAGS_CXX "-MD -MT <DEP_TARGET> -MF <DEP_FILE>")
+set(CMAKE_CXX_DEPFILE_FORMAT gcc)
+set(CMAKE_CXX_DEPENDS_USE_COMPILER TRUE)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "efi.h"
 #include "line_editor.h"
@@ -242,6 +243,11 @@ Key next_key()
 
 constexpr EchoScreen echo = {put, next_row, erase, cursor_column, bell};
 
+// The editor, made at start-up in zeroed storage: made by the compiler, its
+// dozen KiB of mostly zeros would be initialized data, bytes of the file.
+alignas(LineEditor) unsigned char editor_storage[sizeof(LineEditor)];
+LineEditor* editor;
+
 } // namespace
 
 void uefi_console_start()
@@ -252,6 +258,7 @@ void uefi_console_start()
     // Mode 0 is the 80 by 25 that every firmware has.
     out->set_mode(out, 0);
     out->enable_cursor(out, 1);
+    editor = new (editor_storage) LineEditor(echo, LINE_LIMIT);
 }
 
 namespace platform {
@@ -263,11 +270,10 @@ bool is_screen()
 
 std::size_t read_input(unsigned char* block, std::size_t size)
 {
-    static LineEditor editor(echo, LINE_LIMIT);
-    while (!editor.take(next_key())) {
+    while (!editor->take(next_key())) {
     }
-    const size_t n = std::min(editor.line_size(), size);
-    std::memcpy(block, editor.line(), n);
+    const size_t n = std::min(editor->line_size(), size);
+    std::memcpy(block, editor->line(), n);
     return n;
 }
 
