@@ -82,11 +82,15 @@ private:
 
     EchoScreen screen_;
     std::size_t limit_;
-    unsigned char line_[max_limit + 1] = {};
+    // The buffers are the class's, not each editor's: a program edits with
+    // one editor, and so its 12 KiB stay zeroed memory, not bytes of the
+    // file that a constant editor's other members would make them. Only the
+    // sizes below say what in them is an editor's own.
+    static inline unsigned char line_[max_limit + 1];
     // How many cells each character of the line took on the screen.
-    unsigned char widths_[max_limit] = {};
+    static inline unsigned char widths_[max_limit];
     std::size_t size_ = 0;
-    unsigned char template_[max_limit] = {};
+    static inline unsigned char template_[max_limit];
     std::size_t template_size_ = 0;
     // Where in the template F1 takes from next.
     std::size_t from_ = 0;
