@@ -378,6 +378,8 @@ class Screen(Page):
         # Held down, as to leave full screen: its repeats drop no more lines.
         for _ in range(5):
             self.key(key="Escape", code="Escape", repeat=True)
+        b.next_frame()
+        self.assertEqual((b.rows()[14], b.cursor()), ("", (14, 0)), "after a held Escape")
         rows = self.answered("whoami\n", 17)
         self.assertEqual(rows[13:17], [P + "xyz\\", "whoami", "Quendrix 1996", ""])
 
@@ -744,9 +746,9 @@ class Phone(Page):
         # And in landscape, with the keyboard over half the height: the whole
         # screen would have rows of 8 pixels, so it fits the width, and the
         # cursor's row shows; in the visual viewport where it stands, moved
-        # over the page too, as when the browser scrolls it up to the
-        # keyboard.
-        for left, above in ((0, 0), (30, 150)):
+        # over the page too (past its own height, so that the two places
+        # share no row), as when the browser scrolls it up to the keyboard.
+        for left, above in ((0, 0), (30, 300)):
             with self.subTest(offsetLeft=left, offsetTop=above):
                 b.js("Object.assign(__viewport, {width: 844, height: 200, offsetLeft: arguments[0],"
                      " offsetTop: arguments[1]}); visualViewport.dispatchEvent(new Event('resize'))",
