@@ -12,15 +12,20 @@ headless Chromium.
   the final rows as the same lines through the native program give them, no
   task of 200 ms or more (Long Tasks API), and the JS heap and the wasm
   memory the same afterwards, after a collection, within 1 MiB.
-- Idle at the prompt for 5 s: style recalculations and main-thread time
-  each second, from Chromium's Performance metrics.
+- Idle at the prompt for 30 s, and a blank page for 30 s in the same run:
+  style recalculations and main-thread time (the renderer's task time) each
+  second, from Chromium's Performance metrics.
 
 Every figure is reported with its goal. With --check, exits 1 if the page's
-weight is over its goal, the paste was answered wrong, or memory grew past
-its goal: figures that do not depend on how busy the machine is. The times,
-frame counts and idle rates do, so they are reported only; that a reply is drawn in the
-next frame holds by construction (the page hands a line to the program in
-its key's own task), which the browser test checks.
+weight is over its goal, the paste was answered wrong, memory grew past its
+goal, or the idle page's main thread ran more than 2 ms a second over the
+blank page's: the first three do not depend on how busy the machine is, and
+the last is a difference between two pages measured alike, against a goal
+some ten times the difference found (a blinking timer's or caret's would be
+2 to 7 ms a second). The times and frame counts do depend on it, so they are
+reported only; that a reply is drawn in the next frame holds by construction
+(the page hands a line to the program in its key's own task), which the
+browser test checks.
 Usage: web_measure.py PAGE NATIVE-PROGRAM [--check]
 """
 import base64
@@ -31,6 +36,7 @@ import re
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.dont_write_bytecode = True
@@ -48,14 +54,16 @@ GOALS = {
     "worst reply, frames after the Enter": 1,
     "longest task in the paste, ms": 200,
     "memory growth after the paste, KiB": 1024,
-    # The cursor's blink, some four times a second, and no more.
-    "idle style recalculations a second": 5,
-    "idle main-thread ms a second": 10,
+    # The cursor blinks on the compositor: no restyle at all.
+    "idle style recalculations a second": 1,
+    "idle main-thread ms a second over a blank page's": 2,
 }
-# How long the page is left idle to measure it.
-IDLE_SECONDS = 5
+# How long each page is left idle to measure it.
+IDLE_SECONDS = 30
 # Those that --check holds the page to.
-CHECKED = ("page gzipped, KiB", "memory growth after the paste, KiB")
+CHECKED = ("page gzipped, KiB", "memory growth after the paste, KiB",
+           "idle main-thread ms a second over a blank page's")
+BLANK = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>blank</title></head><body></body></html>\n"
 
 # Put in before the page's script: when each key's event came, and when the
 # screen's text changed, which it does only in an animation frame.
@@ -194,13 +202,17 @@ def paste(page, native):
     return counted == prompts and rows == expected, longest, (after - before) / 1024
 
 
-def idle(page):
+def idle(page, blank=False):
     """Style recalculations and main-thread time of the page, each second it
-    stands idle at the prompt, from Chromium's own counts."""
+    stands idle at the prompt, from Chromium's own counts; or of a blank
+    page, after a key as well."""
     browser = Browser()
     try:
         browser.open(pathlib.Path(page).as_uri())
-        browser.start()
+        if blank:
+            browser.type("x")
+        else:
+            browser.start()
         cdp = browser.driver.execute_cdp_cmd
         cdp("Performance.enable", {})
 
@@ -215,8 +227,8 @@ def idle(page):
     seconds = after["Timestamp"] - before["Timestamp"]
     styles = (after["RecalcStyleCount"] - before["RecalcStyleCount"]) / seconds
     busy = (after["TaskDuration"] - before["TaskDuration"]) / seconds * 1000
-    print(f"idle at the prompt, {seconds:.1f} s: {styles:.1f} style recalculations and "
-          f"{busy:.1f} ms of main-thread tasks a second")
+    print(f"idle {'blank page' if blank else 'at the prompt'}, {seconds:.1f} s: "
+          f"{styles:.2f} style recalculations and {busy:.2f} ms of main-thread tasks a second")
     return styles, busy
 
 
@@ -224,6 +236,11 @@ def main():
     page, native = map(os.path.abspath, sys.argv[1:3])
     check = "--check" in sys.argv[3:]
     kib = weight(page)
+    with tempfile.TemporaryDirectory() as folder:
+        blank = os.path.join(folder, "blank.html")
+        with open(blank, "w", encoding="utf-8") as f:
+            f.write(BLANK)
+        _, blank_busy = idle(blank, blank=True)
     styles, busy = idle(page)
     start, frames = latency(page)
     right, longest, growth = paste(page, native)
@@ -234,13 +251,13 @@ def main():
         "longest task in the paste, ms": longest,
         "memory growth after the paste, KiB": growth,
         "idle style recalculations a second": styles,
-        "idle main-thread ms a second": busy,
+        "idle main-thread ms a second over a blank page's": busy - blank_busy,
     }
     failed = not right
     for name, goal in GOALS.items():
         over = figures[name] > goal
         failed |= over and name in CHECKED
-        print(f"{name}: {figures[name]:.1f} (goal {goal}){'  OVER' if over else ''}"
+        print(f"{name}: {figures[name]:.2f} (goal {goal}){'  OVER' if over else ''}"
               f"{'' if name in CHECKED else '  (reported, not checked)'}")
     return 1 if check and failed else 0
 

@@ -179,24 +179,44 @@ class FirstKey(Page):
         self.assertEqual(b.rows(), [said] + [""] * 24)
         self.assertEqual(b.js("return __fullscreen"), [])
 
+    def test_the_cursor_blinks_as_a_pcs(self):
+        # On and off every 16 frames of 60 Hz, some 267 ms, as the VGA's
+        # cursor: counted over 4 s of the blink's own timeline, sought a
+        # frame at a time, with no clock. 10 to 20 changes are phases of
+        # 200 to 400 ms.
+        b = self.browser
+        b.start()
+        shown = b.js("const cursor = document.getElementById('cursor');"
+                     "const blinks = cursor.getAnimations(); const seen = [];"
+                     "blinks.forEach(a => a.pause());"
+                     "for (let frame = 0; frame <= 240; frame++) {"
+                     " blinks.forEach(a => { a.currentTime = frame * 1000 / 60; });"
+                     " const style = getComputedStyle(cursor);"
+                     " seen.push(style.visibility === 'visible' && style.opacity > 0.5); }"
+                     "return seen")
+        changes = sum(a != b for a, b in zip(shown, shown[1:]))
+        self.assertTrue(shown[0], "the cursor hidden as the blink begins")
+        self.assertTrue(10 <= changes <= 20, f"{changes} changes in 4 s: "
+                        + "".join("#" if on else "." for on in shown))
+
     def test_an_idle_page_does_no_style_work_each_frame(self):
+        # Chromium's own counts, over 2 s of its own clock: the blink is the
+        # compositor's, and restyles nothing. Restyled on every frame, the
+        # page would do some 60 a second; by a timer at the blink's rate, 4;
+        # and the text box's caret blinking, 2.
         b = self.browser
         b.start()
         cdp = b.driver.execute_cdp_cmd
         cdp("Performance.enable", {})
 
-        def recalculations():
-            metrics = cdp("Performance.getMetrics", {})["metrics"]
-            return next(m["value"] for m in metrics if m["name"] == "RecalcStyleCount")
+        def metrics():
+            return {m["name"]: m["value"] for m in cdp("Performance.getMetrics", {})["metrics"]}
 
-        before = recalculations()
-        frames = 120
-        b.js_promise("return new Promise(done => { let n = arguments[0];"
-                     " const next = () => --n ? requestAnimationFrame(next) : done();"
-                     " requestAnimationFrame(next); })", frames)
-        # The blink turns the cursor on and off some times a second; on
-        # every frame would be as many as the frames.
-        self.assertLess(recalculations() - before, frames / 4)
+        before = metrics()
+        b.js_promise("return new Promise(done => setTimeout(done, 2000))")
+        after = metrics()
+        seconds = after["Timestamp"] - before["Timestamp"]
+        self.assertLess((after["RecalcStyleCount"] - before["RecalcStyleCount"]) / seconds, 1)
 
 
 class Screen(Page):
@@ -366,6 +386,11 @@ class Screen(Page):
         b.type("xyz")
         b.keys(Keys.ESCAPE)
         b.wait_for(lambda: b.rows()[13] == P + "xyz\\" and b.cursor() == (14, 4), "the line dropped")
+        # Held down, as to leave full screen: its repeats drop no more lines.
+        for _ in range(5):
+            self.key(key="Escape", code="Escape", repeat=True)
+        b.next_frame()
+        self.assertEqual((b.rows()[14].rstrip(), b.cursor()), ("", (14, 4)), "after a held Escape")
         rows = self.answered("whoami\n", 17)
         self.assertEqual(rows[13:17], [P + "xyz\\", "    whoami", "Quendrix 1996", ""])
 
@@ -414,31 +439,37 @@ class Screen(Page):
         self.assertEqual(rows[:5], ["", P + "dir", "Oh my, look at all those dirty image files!",
                                     "", P])
 
-    def key(self, **event):
-        """Dispatches one keydown as a browser would send it; whether its
+    def key(self, type="keydown", **event):
+        """Dispatches one key event as a browser would send it; whether its
         default was prevented."""
         return self.browser.js(
-            "const e = new KeyboardEvent('keydown', Object.assign({bubbles: true,"
-            " cancelable: true}, arguments[0])); document.getElementById('keys')"
-            ".dispatchEvent(e); return e.defaultPrevented", event)
+            "const e = new KeyboardEvent(arguments[0], Object.assign({bubbles: true,"
+            " cancelable: true}, arguments[1])); document.getElementById('keys')"
+            ".dispatchEvent(e); return e.defaultPrevented", type, event)
 
     def test_ctrl_chords_by_the_letter_of_each_layout(self):
-        # (layout, the key's letter, where it is, AltGr, Meta, what it types)
-        cases = [("US Ctrl-Z", "z", "KeyZ", False, False, "^Z"),
-                 ("German Ctrl-Z, where US has Y", "z", "KeyY", False, False, "^Z"),
-                 ("German Ctrl-Y, where US has Z", "y", "KeyZ", False, False, ""),
-                 ("French Ctrl-Z, where US has W", "z", "KeyW", False, False, "^Z"),
-                 ("French Ctrl-W, where US has Z", "w", "KeyZ", False, False, ""),
-                 ("Russian Ctrl-\u042f, by its place", "\u044f", "KeyZ", False, False, "^Z"),
-                 ("Polish AltGr-Z, \u017c", "\u017c", "KeyZ", True, False, "?"),
-                 ("Mac Cmd-V, the browser's paste", "v", "KeyV", False, True, ""),
-                 ("Ctrl-H, DOS's Backspace", "h", "KeyH", False, False, "\b")]
+        # (layout, the key's letter, where it is, the modifiers, what it types)
+        cases = [("US Ctrl-Z", "z", "KeyZ", "ctrl", "^Z"),
+                 ("German Ctrl-Z, where US has Y", "z", "KeyY", "ctrl", "^Z"),
+                 ("German Ctrl-Y, where US has Z", "y", "KeyZ", "ctrl", ""),
+                 ("French Ctrl-Z, where US has W", "z", "KeyW", "ctrl", "^Z"),
+                 ("French Ctrl-W, where US has Z", "w", "KeyZ", "ctrl", ""),
+                 ("Russian Ctrl-\u042f, by its place", "\u044f", "KeyZ", "ctrl", "^Z"),
+                 ("Polish AltGr-Z, \u017c, on Windows: with Ctrl and Alt", "\u017c", "KeyZ",
+                  "ctrl alt altgraph", "?"),
+                 ("Polish AltGr-Z, \u017c, on X11: alone", "\u017c", "KeyZ", "altgraph", "?"),
+                 ("Ctrl-Alt-T, no AltGr", "t", "KeyT", "ctrl alt", ""),
+                 ("Mac Cmd-V, the browser's paste", "v", "KeyV", "meta", ""),
+                 ("Mac Cmd-R", "r", "KeyR", "meta", ""),
+                 ("Ctrl-H, DOS's Backspace", "h", "KeyH", "ctrl", "\b")]
         b = self.browser
         row = 1
-        for name, letter, code, altgr, meta, typed in cases:
+        for name, letter, code, modifiers, typed in cases:
             with self.subTest(name):
                 b.type("dir")
-                self.key(key=letter, code=code, ctrlKey=not meta, altKey=altgr, metaKey=meta)
+                held = modifiers.split()
+                self.key(key=letter, code=code, ctrlKey="ctrl" in held, altKey="alt" in held,
+                         metaKey="meta" in held, modifierAltGraph="altgraph" in held)
                 shown = P + ("di" if typed == "\b" else "dir" + typed)
                 b.wait_for(lambda: b.rows()[row] == shown, repr(shown))
                 b.keys(Keys.ESCAPE)
@@ -451,7 +482,9 @@ class Screen(Page):
                   dict(key="F7", code="F7"), dict(key="F12", code="F12"),
                   dict(key="p", code="KeyP", ctrlKey=True), dict(key="s", code="KeyS", ctrlKey=True),
                   dict(key="w", code="KeyW", ctrlKey=True), dict(key="Alt", code="AltLeft",
-                                                                altKey=True)]
+                                                                altKey=True),
+                  # Alt let go, which would show Firefox's menu bar.
+                  dict(type="keyup", key="Alt", code="AltLeft")]
         pastes = [dict(key="v", code="KeyV", ctrlKey=True), dict(key="v", code="KeyV", metaKey=True),
                   dict(key="Insert", code="Insert", shiftKey=True)]
         self.assertEqual([self.key(**c) for c in chords], [True] * len(chords))
@@ -463,12 +496,25 @@ class Screen(Page):
         self.assertEqual([self.key(**c) for c in chords], [False] * len(chords))
         self.assertEqual(b.js("return __locks"), ["all", "unlocked"])
 
-    def test_ctrl_c_drops_the_line_for_a_fresh_prompt(self):
+    def test_ctrl_c_and_ctrl_break_drop_the_line_but_a_selection_is_copied(self):
         b = self.browser
+        row = 1
+        for name, key, code in (("Ctrl-C", "c", "KeyC"), ("Ctrl-Break", "Pause", "Pause"),
+                                ("Ctrl-Break on Windows", "Cancel", "Pause")):
+            with self.subTest(name):
+                b.type("dir")
+                self.key(key=key, code=code, ctrlKey=True)
+                rows = self.answered("whoami\n", row + 4)
+                self.assertEqual(rows[row:row + 4],
+                                 [P + "dir^C", P + "whoami", "Quendrix 1996", ""])
+            self.answered("cls\n", 2)
+            row = 2
+        # With a row selected, Ctrl-C is the browser's copy, and types nothing.
         b.type("dir")
-        self.key(key="c", code="KeyC", ctrlKey=True)
-        rows = self.answered("ver\n", 5)
-        self.assertEqual(rows[1:5], [P + "dir^C", P + "ver", "From the ice ages, I think", ""])
+        b.js("getSelection().selectAllChildren(document.querySelectorAll('#screen div')[0])")
+        self.assertFalse(self.key(key="c", code="KeyC", ctrlKey=True))
+        b.next_frame()
+        self.assertEqual(b.rows()[2:4], [P + "dir", ""])
 
     def test_editing_at_the_row_end_and_over_tabs(self):
         # (keys after the prompt, the row as it shows, the cursor's column)
@@ -738,16 +784,25 @@ class Phone(Page):
         self.assertLessEqual(b.js(box, "cursor")[1], b.js("return innerHeight") - 300)
         # And in landscape, with the keyboard over half the height: the whole
         # screen would have rows of 8 pixels, so it fits the width, and the
-        # cursor's row shows.
-        b.js("__viewport.width = 844; __viewport.height = 200;"
+        # cursor's row shows; in the visual viewport where it stands, moved
+        # over the page too (past its own height, so that the two places
+        # share no row), as when the browser scrolls it up to the keyboard.
+        for left, above in ((0, 0), (30, 300)):
+            with self.subTest(offsetLeft=left, offsetTop=above):
+                b.js("Object.assign(__viewport, {width: 844, height: 200, offsetLeft: arguments[0],"
+                     " offsetTop: arguments[1]}); visualViewport.dispatchEvent(new Event('resize'))",
+                     left, above)
+                b.next_frame()
+                top, bottom = b.js(box, "crt")
+                self.assertGreaterEqual((bottom - top) / 25, 12)
+                self.assertLessEqual(bottom, above + 200.5 + (bottom - top))
+                top, bottom = b.js(box, "cursor")
+                self.assertGreaterEqual(top, above - 0.5)
+                self.assertLessEqual(bottom, above + 200.5)
+                self.assertAlmostEqual(b.js("return document.getElementById('crt')"
+                                            ".getBoundingClientRect().left"), left, delta=0.5)
+        b.js("Object.assign(__viewport, {offsetLeft: 0, offsetTop: 0});"
              " visualViewport.dispatchEvent(new Event('resize'))")
-        b.next_frame()
-        top, bottom = b.js(box, "crt")
-        self.assertGreaterEqual((bottom - top) / 25, 12)
-        self.assertLessEqual(bottom, 200.5 + (bottom - top))
-        top, bottom = b.js(box, "cursor")
-        self.assertGreaterEqual(top, -0.5)
-        self.assertLessEqual(bottom, 200.5)
         # A clear brings the cursor to the top row, and the screen with it.
         self.answered("cls\n", 2)
         b.next_frame()

@@ -433,18 +433,22 @@ const page = (() => {
     }
     fit();
     draw();
-    // Off and on again every 267 ms, as the VGA's cursor.
-    setInterval(() => cursorEl.classList.toggle("off"), 267);
 
-    // A chord of Ctrl alone: AltGr comes as Ctrl and Alt, and types what
-    // it types; Meta, the Mac's Command, is the browser's.
+    // AltGr, which types what the layout puts on it: reported as a modifier
+    // of its own, with Ctrl and Alt as well on Windows.
+    function isAltGr(e) {
+        return !!e.getModifierState && e.getModifierState("AltGraph");
+    }
+
+    // A chord of Ctrl alone; Meta, the Mac's Command, is the browser's.
     function isCtrl(e) {
         return e.ctrlKey && !e.altKey && !e.metaKey;
     }
 
-    // A key that types one character of the layout's, AltGr's too.
+    // A key that types one character of the layout's, AltGr's too; Ctrl
+    // and Alt without AltGr, and Command, type none.
     function typesCharacter(e) {
-        return !e.metaKey && !isCtrl(e) && [...e.key].length === 1;
+        return !e.metaKey && (!e.ctrlKey || isAltGr(e)) && [...e.key].length === 1;
     }
 
     // The letter a Ctrl chord is of: the one the layout puts on the key, or
@@ -463,6 +467,9 @@ const page = (() => {
                 : CTRL_KEY_OF[ctrlLetter(e)];
             return code ? String.fromCharCode(code) : null;
         }
+        // Held down, as to leave full screen, it is DOS's Escape once.
+        if (e.key === "Escape" && e.repeat)
+            return null;
         if (typeof KEY_OF[e.key] === "number")
             return String.fromCharCode(KEY_OF[e.key]);
         if (typesCharacter(e))
