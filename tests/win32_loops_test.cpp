@@ -71,7 +71,7 @@ BOOL WINAPI scripted_read(HANDLE, LPVOID block, DWORD, LPDWORD n, LPOVERLAPPED)
 bool console(HANDLE) { return true; }
 bool not_console(HANDLE) { return false; }
 
-TEST(Win32Read, CtrlCBreaksOffAConsoleReadOnlyAndTheReadIsMadeAgain)
+TEST(Win32Read, AConsoleReadIsMadeAgainOnlyWhenCtrlCBrokeItOff)
 {
     const struct {
         const char* what;

@@ -30,11 +30,12 @@ def is_wines(status, out, err):
 def run(command, **how):
     """subprocess.run(command, stdout=PIPE, stderr=PIPE, **how), tried up to
     TRIES times in all while Wine fails it."""
-    for _ in range(TRIES):
+    for attempt in range(1, TRIES + 1):
         done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **how)
         if not is_wines(done.returncode, done.stdout, done.stderr):
             break
-        sys.stderr.write(f"Wine failed {' '.join(command)} (status {done.returncode}); again\n")
+        sys.stderr.write(f"Wine failed {' '.join(command)}, status {done.returncode}"
+                         f" (try {attempt} of {TRIES})\n")
     return done
 
 
