@@ -12,10 +12,11 @@ Any other failure, ours, fails at once.
 
 As a program: the emulator for a test program that ctest starts under Wine
 directly. Usage: wine_failures.py WINE PROGRAM [ARGUMENT...]; it takes no
-input, so each try is the same. Its output is relayed once it has ended.
+input, so each try is the same.
 """
 import subprocess
 import sys
+import threading
 
 TRIES = 3
 
@@ -34,17 +35,42 @@ def run(command, **how):
         done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **how)
         if not is_wines(done.returncode, done.stdout, done.stderr):
             break
-        sys.stderr.write(f"Wine failed {' '.join(command)}, status {done.returncode}"
-                         f" (try {attempt} of {TRIES})\n")
+        said_again(command, done.returncode, attempt)
     return done
 
 
+def said_again(command, status, attempt):
+    sys.stderr.write(f"Wine failed {' '.join(command)}, status {status}"
+                     f" (try {attempt} of {TRIES})\n")
+    sys.stderr.flush()
+
+
+def relayed(stream, to, kept):
+    """Copies stream to to as it comes, keeping a copy in kept."""
+    while chunk := stream.read1(1 << 16):
+        to.write(chunk)
+        to.flush()
+        kept.append(chunk)
+
+
 def main():
-    done = run(sys.argv[1:], stdin=subprocess.DEVNULL)
-    sys.stdout.buffer.write(done.stdout)
-    sys.stdout.flush()
-    sys.stderr.buffer.write(done.stderr)
-    return done.returncode
+    # Relayed as it comes, so that a test that hangs shows how far it got.
+    command = sys.argv[1:]
+    for attempt in range(1, TRIES + 1):
+        proc = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        out, err = [], []
+        copies = [threading.Thread(target=relayed, args=(proc.stdout, sys.stdout.buffer, out)),
+                  threading.Thread(target=relayed, args=(proc.stderr, sys.stderr.buffer, err))]
+        for copy in copies:
+            copy.start()
+        for copy in copies:
+            copy.join()
+        status = proc.wait()
+        if not is_wines(status, b"".join(out), b"".join(err)):
+            break
+        said_again(command, status, attempt)
+    return status
 
 
 if __name__ == "__main__":
