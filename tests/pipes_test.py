@@ -9,6 +9,12 @@ So must one for DOS (a .COM, run in DOSBox by tests/dosbox_run.py, which
 hands it its input and takes its output through files): for it, only the
 dialogue is tried, as what is tried on the streams themselves would try the
 wrapper.
+
+The reasons in the reports are the system's own: on Windows its texts for
+the codes, in its language, from the helper that the setting
+PRANKSHELL_WINDOWS_REASON names (tests/windows_reason.cpp); without one,
+only the reports' form is checked. Under Wine, a run that Wine itself
+failed is made again (tests/wine_failures.py).
 """
 import fcntl
 import os

@@ -1,6 +1,8 @@
 // prankshell.exe in a console as a double-click opens one: a buffer taller
-// than its window, with old lines in the scrollback. Run in a console
-// window of its own (tests/windows_console_test.py). Usage:
+// than its window, with old lines in the scrollback, cleared in the colours
+// under the cursor; and its error line there in the system's own words,
+// whatever the language. Run in a console window of its own
+// (tests/windows_console_test.py). Usage:
 // windows_console_test PATH-TO-PRANKSHELL.EXE [GoogleTest's options]
 #include <algorithm>
 #include <string>
