@@ -16,6 +16,12 @@ So must one for DOS (a .COM, run in DOSBox by tests/dosbox_run.py, which
 hands it its input and takes its output through files): for it, only the
 dialogue is tried, as what is tried on the streams themselves would try the
 wrapper.
+
+The reasons in the reports are the system's own: on Windows its texts for
+the codes, in its language, from the helper that the setting
+PRANKSHELL_WINDOWS_REASON names (tests/windows_reason.cpp); without one,
+only the reports' form is checked. Under Wine, a run that Wine itself
+failed is made again (tests/wine_failures.py).
 """
 import fcntl
 import os
@@ -33,6 +39,7 @@ import unittest
 
 sys.dont_write_bytecode = True
 import harness  # noqa: E402
+import wine_failures  # noqa: E402
 
 COMMAND = None
 WINDOWS = False
@@ -69,13 +76,34 @@ def shown(text):
     return text.replace(b"\n", b"\r\n") if WINDOWS or DOS else text
 
 
+def run_program(command, **how):
+    """subprocess.run with stdout and stderr piped; under Wine, tried again
+    if Wine itself failed the program's start or exit."""
+    if WINDOWS:
+        return wine_failures.run(command, timeout=20, **how)
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20,
+                          **how)
+
+
 def run(typed, stdin=None):
     """Runs the program on the bytes typed, or on stdin if given, and returns
     (stdout, stderr, status), with plain line ends."""
     where = {"input": typed} if stdin is None else {"stdin": stdin}
-    done = subprocess.run(COMMAND, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          timeout=20, **where)
+    done = run_program(COMMAND, **where)
     return plain(done.stdout), plain(done.stderr), done.returncode
+
+
+def windows_reason(code):
+    """The system's own text for a Windows error code, in its language and
+    code page, from the helper that PRANKSHELL_WINDOWS_REASON names, run as
+    the program is; None without one, and then only the report's form is
+    checked."""
+    helper = os.environ.get("PRANKSHELL_WINDOWS_REASON")
+    if not helper:
+        return None
+    done = run_program([*COMMAND[:-1], helper, str(code)])
+    assert done.returncode == 0 and done.stdout.endswith(b"\n"), done
+    return done.stdout[:-1]
 
 
 def lines(*typed):
@@ -144,6 +172,12 @@ class Session(Case):
         out, err, status = run(typed)
         harness.assert_same(out, want, "output for tests/data/every_text.in")
         self.assertEqual((err, status), (b"", 0))
+
+    def test_a_long_session_comes_out_whole(self):
+        # Over fifty full blocks of output, each turned CR LF where it must
+        # be, and long input read in many blocks.
+        self.dialogue(lines(*["cls", "whoami"] * 1500, "exit"),
+                      *[said("Better?"), said("Quendrix 1996")] * 1500, BYE)
 
     def test_blanks(self):
         self.dialogue(lines(*(" " * n for n in range(1, 10))),
@@ -235,8 +269,7 @@ class Lines(Case):
 def in_shell(redirections):
     """Runs the program with the shell's redirections applied to it, and
     returns (stdout, stderr, status) as run does."""
-    done = subprocess.run(["sh", "-c", f'exec "$@" {redirections}', "sh", *COMMAND],
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
+    done = run_program(["sh", "-c", f'exec "$@" {redirections}', "sh", *COMMAND])
     return plain(done.stdout), plain(done.stderr), done.returncode
 
 
@@ -266,32 +299,48 @@ def wait_measured(proc, seconds):
         time.sleep(0.01)
 
 
+# Windows's codes for what Wine makes of the failures below.
+ERROR_INVALID_FUNCTION = 1
+ERROR_INVALID_HANDLE = 6
+ERROR_DISK_FULL = 112
+ERROR_PIPE_NOT_CONNECTED = 233
+
+
 class Status(OwnStreams):
-    # The reasons are the system's own: the C library's on POSIX, and Wine's
-    # texts for Windows's error codes.
+    # The reasons are the system's own, in its language: the C library's on
+    # POSIX, and on Windows what the system says for the code.
+    def assertReport(self, err, what, posix, windows_code):
+        """Checks that err is the one line that reports a failure to what."""
+        form = b"prankshell: " + what + b" error: "
+        reason = windows_reason(windows_code) if WINDOWS else posix
+        if reason is None:
+            self.assertRegex(err, b"^" + re.escape(form) + b"[^\n]+\n$")
+        else:
+            self.assertEqual(err, form + reason + b"\n")
+
     def test_output_that_cannot_be_written_ends_even_endless_input(self):
-        for redirect, posix, windows in (("> /dev/full", b"No space left on device", b"Disk full"),
-                                         (">&-", b"Bad file descriptor", b"Invalid handle")):
+        for redirect, posix, windows in (
+                ("> /dev/full", b"No space left on device", ERROR_DISK_FULL),
+                (">&-", b"Bad file descriptor", ERROR_INVALID_HANDLE)):
             with self.subTest(stdout=redirect):
                 _, err, status = in_shell(redirect + " < /dev/zero")
-                reason = windows if WINDOWS else posix
-                self.assertEqual(err, b"prankshell: write error: " + reason + b"\n")
+                self.assertReport(err, b"write", posix, windows)
                 self.assertEqual(status, 1)
 
     def test_input_that_cannot_be_read(self):
-        for redirect, posix, windows in (("< /", b"Is a directory", b"Invalid function"),
-                                         ("<&-", b"Bad file descriptor", b"Invalid function")):
+        for redirect, posix, windows in (("< /", b"Is a directory", ERROR_INVALID_FUNCTION),
+                                         ("<&-", b"Bad file descriptor", ERROR_INVALID_FUNCTION)):
             with self.subTest(stdin=redirect):
-                reason = windows if WINDOWS else posix
-                self.assertEqual(in_shell(redirect),
-                                 (START + P + BYE, b"prankshell: read error: " + reason + b"\n", 1))
+                out, err, status = in_shell(redirect)
+                self.assertEqual((out, status), (START + P + BYE, 1))
+                self.assertReport(err, b"read", posix, windows)
 
     def test_a_reader_that_goes_away_ends_the_program_at_once(self):
         for ignored, status, err in ((False, -signal.SIGPIPE, b""),
-                                     (True, 1, b"prankshell: write error: Broken pipe\n")):
+                                     (True, 1, b"Broken pipe")):
             if WINDOWS:
                 # No signals there: the write fails and says so.
-                status, err = 1, b"prankshell: write error: Pipe not connected\n"
+                status, err = 1, b"Pipe not connected"
             with self.subTest(sigpipe_ignored=ignored):
                 # Endless input, so only the lost reader can end it.
                 proc = subprocess.Popen(
@@ -302,7 +351,11 @@ class Status(OwnStreams):
                     self.read_at_least(proc.stdout.fileno(), len(shown(START + P)))
                     proc.stdout.close()
                     self.assertEqual(proc.wait(timeout=10), status)
-                    self.assertEqual(plain(proc.stderr.read()), err)
+                    got = plain(proc.stderr.read())
+                    if err:
+                        self.assertReport(got, b"write", err, ERROR_PIPE_NOT_CONNECTED)
+                    else:
+                        self.assertEqual(got, b"")
                 finally:
                     if proc.poll() is None:
                         proc.kill()

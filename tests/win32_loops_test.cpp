@@ -71,7 +71,7 @@ BOOL WINAPI scripted_read(HANDLE, LPVOID block, DWORD, LPDWORD n, LPOVERLAPPED)
 bool console(HANDLE) { return true; }
 bool not_console(HANDLE) { return false; }
 
-TEST(Win32Read, CtrlCBreaksOffAConsoleReadOnlyAndTheReadIsMadeAgain)
+TEST(Win32Read, AConsoleReadIsMadeAgainOnlyWhenCtrlCBrokeItOff)
 {
     const struct {
         const char* what;
@@ -84,6 +84,8 @@ TEST(Win32Read, CtrlCBreaksOffAConsoleReadOnlyAndTheReadIsMadeAgain)
          {{TRUE, ERROR_OPERATION_ABORTED, ""}, {TRUE, ERROR_SUCCESS, "dir\r\n"}}, "dir\r\n", 2},
         {"console, broken off with failure", console,
          {{FALSE, ERROR_OPERATION_ABORTED, ""}, {TRUE, ERROR_SUCCESS, "ver\r\n"}}, "ver\r\n", 2},
+        // Ctrl-Z Enter at the start of a line: the console's end of input.
+        {"console, nothing read", console, {{TRUE, ERROR_SUCCESS, ""}}, "", 1},
         // Anywhere else that is the end, or a failure: never read again.
         {"pipe, abort with success", not_console, {{TRUE, ERROR_OPERATION_ABORTED, ""}}, "", 1},
         {"pipe, abort with failure", not_console, {{FALSE, ERROR_OPERATION_ABORTED, ""}}, "", 1},

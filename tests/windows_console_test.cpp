@@ -1,7 +1,10 @@
 // prankshell.exe in a console as a double-click opens one: a buffer taller
-// than its window, with old lines in the scrollback. Run in a console
-// window of its own (tests/windows_console_test.py). Usage:
+// than its window, with old lines in the scrollback, cleared in the colours
+// under the cursor; and its error line there in the system's own words,
+// whatever the language. Run in a console window of its own
+// (tests/windows_console_test.py). Usage:
 // windows_console_test PATH-TO-PRANKSHELL.EXE [GoogleTest's options]
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,8 +14,10 @@
 namespace {
 
 constexpr SHORT width = 80, height = 300;
-// After cmd's COLOR 1E: yellow on blue, over the whole buffer.
-constexpr WORD colours = 0x1E;
+// After cmd's COLOR 1E: yellow on blue, under the cursor, where it blinks;
+// the old lines and the text to come in colours of their own.
+constexpr WORD blink = BACKGROUND_INTENSITY;
+constexpr WORD colours = 0x1E, old_colours = 0x4F, text_colours = 0x2A;
 
 struct Buffer {
     HANDLE handle;
@@ -31,6 +36,15 @@ struct Buffer {
     }
     ~Buffer() { CloseHandle(handle); }
 
+    // One row as the console holds it, in wide characters.
+    std::wstring row(SHORT y)
+    {
+        std::wstring cells(width, L'?');
+        DWORD n;
+        EXPECT_TRUE(ReadConsoleOutputCharacterW(handle, &cells[0], width, COORD{0, y}, &n));
+        cells.erase(cells.find_last_not_of(L' ') + 1);
+        return cells;
+    }
     std::vector<std::string> rows()
     {
         std::string cells(std::size_t{width} * height, '?');
@@ -72,9 +86,10 @@ TEST(WindowsConsole, AClearBlanksTheWholeBufferInTheStartColoursAndHomesTheCurso
     const std::string old(width, '#');
     for (SHORT y = 0; y < height; ++y)
         WriteConsoleOutputCharacterA(buffer.handle, old.data(), width, COORD{0, y}, &n);
-    FillConsoleOutputAttribute(buffer.handle, colours, width * height, COORD{0, 0}, &n);
-    SetConsoleTextAttribute(buffer.handle, colours);
+    FillConsoleOutputAttribute(buffer.handle, old_colours, width * height, COORD{0, 0}, &n);
+    SetConsoleTextAttribute(buffer.handle, text_colours);
     SetConsoleCursorPosition(buffer.handle, COORD{0, 260});
+    FillConsoleOutputAttribute(buffer.handle, colours | blink, 1, COORD{0, 260}, &n);
 
     EXPECT_EQ(run(buffer.handle, "dir\ncls\nexit\n"), 0u);
 
@@ -84,12 +99,44 @@ TEST(WindowsConsole, AClearBlanksTheWholeBufferInTheStartColoursAndHomesTheCurso
     expected[2] = "C:\\>";
     expected[3] = "So long, SUCKER!!!";
     EXPECT_EQ(buffer.rows(), expected);
-    const std::vector<WORD> attributes = buffer.attributes();
-    EXPECT_EQ(std::vector<WORD>(attributes.size(), colours), attributes);
+    // Blanks in the start colours without the blink; the text written
+    // since in the console's own.
+    std::vector<WORD> want(std::size_t{width} * height, colours);
+    for (std::size_t y = 0; y < expected.size(); ++y)
+        std::fill_n(want.begin() + width * y, expected[y].size(), text_colours);
+    EXPECT_EQ(buffer.attributes(), want);
     CONSOLE_SCREEN_BUFFER_INFO info;
     ASSERT_TRUE(GetConsoleScreenBufferInfo(buffer.handle, &info));
     EXPECT_EQ(info.dwCursorPosition.X, 0);
     EXPECT_EQ(info.dwCursorPosition.Y, 4);
+}
+
+TEST(WindowsConsole, AnErrorIsShownInTheSystemsOwnWords)
+{
+    // A folder for input, which cannot be read; in German its reason is
+    // "Ung\u00fcltige Funktion", which a console shows right only as wide
+    // text, as its code page is not the ANSI one.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE folder = CreateFileA(".", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(folder, INVALID_HANDLE_VALUE) << GetLastError();
+    Buffer buffer;
+    DWORD status;
+    {
+        Child child{folder, buffer.handle, buffer.handle};
+        status = child.status();
+    }
+    CloseHandle(folder);
+    wchar_t text[256];
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             ERROR_INVALID_FUNCTION, 0, text, 256, nullptr);
+    std::wstring reason(text, n);
+    reason.erase(reason.find_last_not_of(L".\r\n ") + 1);
+    EXPECT_EQ(status, 1u);
+    // The farewell begins with a newline of its own.
+    const std::vector<std::wstring> expected{L"C:\\>prankshell: read error: " + reason, L"",
+                                             L"So long, SUCKER!!!"};
+    EXPECT_EQ((std::vector<std::wstring>{buffer.row(1), buffer.row(2), buffer.row(3)}), expected);
 }
 
 TEST(WindowsConsole, AConsoleIsToldFromAPipeAndAFile)

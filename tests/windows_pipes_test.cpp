@@ -81,6 +81,11 @@ TEST(WindowsPipes, AReaderGoingAwayEndsTheProgramWithAnError)
     DWORD n;
     ASSERT_TRUE(ReadFile(out.read, first, sizeof first, &n, nullptr));
     Pipe::close(out.read);
+    // All the answers fit in the pipe, so the program may have written them
+    // all before it was closed, and be waiting for more: one more line, to
+    // be answered where nobody reads. Whether it is taken does not matter.
+    const std::string more = "whoami\n";
+    WriteFile(in.write, more.data(), static_cast<DWORD>(more.size()), &n, nullptr);
     EXPECT_EQ(child.status(), 1u);
     EXPECT_EQ(read_to_end(err.read), report("write", ERROR_NO_DATA));
 }

@@ -4,6 +4,7 @@
 #include "console_win32.h"
 
 #include "console.h"
+#include "crlf.h"
 #include "output_buffer.h"
 #include "platform.h"
 
@@ -40,6 +41,22 @@ Screen look_at_screen()
 }
 
 const Screen screen = look_at_screen();
+
+// Where the error line goes: a console takes it as wide text.
+bool error_on_console()
+{
+    return win32::is_console(GetStdHandle(STD_ERROR_HANDLE));
+}
+
+// The system's text ends in ".\r\n"; the reason stands alone, as on POSIX.
+template <typename Char>
+DWORD without_line_end(const Char* text, DWORD n)
+{
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' '
+                     || text[n - 1] == '.'))
+        --n;
+    return n;
+}
 
 } // namespace
 
@@ -120,19 +137,11 @@ bool is_screen()
 
 bool write_output(const char* bytes, std::size_t size)
 {
-    // Text mode's line end, as every Windows program reading our output
-    // expects it: each newline goes out as CR LF, the whole block in one
-    // write.
-    char wide[8192];
-    static_assert(sizeof wide >= 2 * OutputBuffer::capacity,
-                  "a block of nothing but newlines fits, made CR LF");
-    std::size_t len = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (bytes[i] == '\n')
-            wide[len++] = '\r';
-        wide[len++] = bytes[i];
-    }
-    return win32::write_all(WriteFile, screen.out, wide, len);
+    // The whole block in one write.
+    return write_crlf<2 * OutputBuffer::capacity>(
+        bytes, size, [](const char* piece, std::size_t len) {
+            return win32::write_all(WriteFile, screen.out, piece, len);
+        });
 }
 
 std::size_t read_input(unsigned char* block, std::size_t size)
@@ -143,14 +152,29 @@ std::size_t read_input(unsigned char* block, std::size_t size)
 
 std::size_t error_text(Error err, char* text, std::size_t room)
 {
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             static_cast<DWORD>(err), 0, text, static_cast<DWORD>(room), nullptr);
-    // The system's text ends in ".\r\n"; the reason stands alone, as on
-    // POSIX.
-    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' '
-                     || text[n - 1] == '.'))
-        --n;
-    return n;
+    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    if (!error_on_console()) {
+        // The ANSI code page's bytes (1252 in Western Europe), as
+        // FormatMessageA gives them: what a Windows program takes a pipe's
+        // or a file's text in, as Notepad does.
+        return without_line_end(
+            text, FormatMessageA(flags, nullptr, static_cast<DWORD>(err), 0, text,
+                                 static_cast<DWORD>(room), nullptr));
+    }
+    // A console shows its own code page (850 in Germany), not the ANSI one,
+    // so there the words go out as wide text: UTF-8 until
+    // write_error_line, which loses nothing on the way.
+    wchar_t wide[256];
+    DWORD n = without_line_end(wide, FormatMessageW(flags, nullptr, static_cast<DWORD>(err), 0,
+                                                    wide, sizeof wide / sizeof *wide, nullptr));
+    // Too long for room: a character less, until it fits.
+    for (; n > 0; --n) {
+        const int got = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), text,
+                                            static_cast<int>(room), nullptr, nullptr);
+        if (got > 0)
+            return static_cast<std::size_t>(got);
+    }
+    return 0;
 }
 
 void finish()
@@ -160,10 +184,20 @@ void finish()
 
 void write_error_line(char* line, std::size_t size)
 {
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD ignored;
+    if (error_on_console()) {
+        // UTF-8 from error_text, back to what it was.
+        wchar_t wide[258];
+        int n = MultiByteToWideChar(CP_UTF8, 0, line, static_cast<int>(size), wide, 256);
+        wide[n++] = L'\r';
+        wide[n++] = L'\n';
+        WriteConsoleW(err, wide, static_cast<DWORD>(n), &ignored, nullptr);
+        return;
+    }
     line[size++] = '\r';
     line[size++] = '\n';
-    DWORD ignored;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(size), &ignored, nullptr);
+    WriteFile(err, line, static_cast<DWORD>(size), &ignored, nullptr);
 }
 
 } // namespace platform

@@ -27,8 +27,8 @@ std::size_t read_input(unsigned char* block, std::size_t size);
 // why it cannot and returns false. size is at most OutputBuffer::capacity.
 bool write_output(const char* bytes, std::size_t size);
 
-// The system's text for err, at most room bytes and no line end; returns
-// its length.
+// The system's text for err, at most room bytes and no line end, in the
+// bytes that write_error_line takes; returns its length.
 std::size_t error_text(Error err, char* text, std::size_t room);
 
 // Writes one line of size bytes to standard error, with the platform's line

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "crlf.h"
 #include "interrupt.h"
 #include "platform.h"
 
@@ -85,23 +86,14 @@ std::size_t read_input(unsigned char* block, std::size_t size)
 
 bool write_output(const char* bytes, std::size_t size)
 {
-    // Each newline as CR LF, a piece at a time through a buffer on the
-    // stack.
-    char piece[512];
-    std::size_t len = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (bytes[i] == '\n')
-            piece[len++] = '\r';
-        piece[len++] = bytes[i];
-        if (len >= sizeof piece - 1 || i + 1 == size) {
-            if (const Error err = write_all(STDOUT, piece, static_cast<uint16_t>(len))) {
-                report("write", err);
-                return false;
-            }
-            len = 0;
+    // A piece at a time through a buffer on the stack, which is small.
+    return write_crlf<512>(bytes, size, [](const char* piece, std::size_t len) {
+        if (const Error err = write_all(STDOUT, piece, static_cast<uint16_t>(len))) {
+            report("write", err);
+            return false;
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 std::size_t error_text(Error err, char* text, std::size_t room)
