@@ -104,10 +104,10 @@ last_head:
 
 // The program, once loaded: the upper halves of the 32-bit registers are
 // whatever the BIOS left, and the code addresses through ESP, so the stack
-// starts afresh at the segment's top with them clear. .bss is zeroed and
-// static constructors run, then main. When it has returned, all its output
-// shown, the PC goes on to its next boot device; should a BIOS come back
-// from int 18h, the program stops there.
+// starts afresh at the segment's top with them clear. .bss is zeroed, then
+// main runs: there are no static constructors to run first (bios.ld). When
+// it has returned, all its output shown, the PC goes on to its next boot
+// device; should a BIOS come back from int 18h, the program stops there.
 asm(R"(
     .section .text.start, "ax"
     .globl _start
@@ -118,14 +118,6 @@ _start:
     subl %edi, %ecx
     xorl %eax, %eax
     rep stosb
-    movl $__init_array_start, %esi
-1:
-    cmpl $__init_array_end, %esi
-    jae 2f
-    calll *(%esi)
-    addl $4, %esi
-    jmp 1b
-2:
     calll prankshell_start
     int $0x18
 3:
