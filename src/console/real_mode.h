@@ -64,22 +64,24 @@ inline std::uint16_t offset(const void* p)
 // A byte or word of memory at segment:at, read through FS, which the
 // compiler leaves alone. A word is read at once, so that one a handler
 // changes (the clock's ticks) is never half old, half new.
-inline std::uint8_t far_byte(std::uint16_t segment, std::uint16_t at)
+template <typename T>
+inline T far_read(std::uint16_t segment, std::uint16_t at)
 {
-    std::uint8_t value;
-    asm volatile("movw %[segment], %%fs\n\tmovb %%fs:(%[at]), %[value]"
+    T value;
+    asm volatile("movw %[segment], %%fs\n\tmov %%fs:(%[at]), %[value]"
                  : [value] "=q"(value)
                  : [segment] "r"(segment), [at] "b"(at));
     return value;
 }
 
+inline std::uint8_t far_byte(std::uint16_t segment, std::uint16_t at)
+{
+    return far_read<std::uint8_t>(segment, at);
+}
+
 inline std::uint16_t far_word(std::uint16_t segment, std::uint16_t at)
 {
-    std::uint16_t value;
-    asm volatile("movw %[segment], %%fs\n\tmovw %%fs:(%[at]), %[value]"
-                 : [value] "=r"(value)
-                 : [segment] "r"(segment), [at] "b"(at));
-    return value;
+    return far_read<std::uint16_t>(segment, at);
 }
 
 // The BIOS data area: what the BIOS keeps of the screen and the clock.

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "line_editor.h"
+#include "pc_speaker.h"
 #include "platform.h"
 #include "real_mode.h"
 
@@ -51,24 +52,10 @@ Key key_of(uint16_t ax)
     return al;
 }
 
-void out(uint16_t port, uint8_t value)
-{
-    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
-}
-
-uint8_t in(uint16_t port)
-{
-    uint8_t value;
-    asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
-    return value;
-}
-
-// The bell: the PIT's channel 2 as an 800 Hz square wave, let through to
-// the PC speaker by port 61h, for two of the BIOS clock's ticks (110 ms),
-// then a tick's silence, so that bells in a row are heard one by one. A
-// bell only joins the queue: the tones go on while the program writes and
-// waits for keys, both of which look at the clock.
-constexpr uint16_t tone_divisor = 1193182 / 800;
+// The bell: the PC speaker's tone for two of the BIOS clock's ticks
+// (110 ms), then a tick's silence, so that bells in a row are heard one by
+// one. A bell only joins the queue: the tones go on while the program
+// writes and waits for keys, both of which look at the clock.
 constexpr uint16_t tone_ticks = 2;
 constexpr uint16_t gap_ticks = 1;
 
@@ -80,20 +67,6 @@ struct Bells {
     uint16_t since;
 } bells;
 
-void speaker_on()
-{
-    // Channel 2, low byte then high, mode 3 (square wave), binary.
-    out(0x43, 0xB6);
-    out(0x42, static_cast<uint8_t>(tone_divisor));
-    out(0x42, static_cast<uint8_t>(tone_divisor >> 8));
-    out(0x61, static_cast<uint8_t>(in(0x61) | 3));
-}
-
-void speaker_off()
-{
-    out(0x61, static_cast<uint8_t>(in(0x61) & ~3));
-}
-
 // Moves the queue on by the clock.
 void sound_bells()
 {
@@ -103,7 +76,7 @@ void sound_bells()
         if (bells.sound == Sound::tone) {
             if (passed < tone_ticks)
                 return;
-            speaker_off();
+            pc_speaker::off();
             bells.sound = Sound::gap;
             bells.since = now;
             continue;
@@ -116,7 +89,7 @@ void sound_bells()
         if (bells.waiting == 0)
             return;
         --bells.waiting;
-        speaker_on();
+        pc_speaker::on();
         bells.sound = Sound::tone;
         bells.since = now;
     }
