@@ -1,6 +1,4 @@
-// The boot code, what the program needs before and after main, and the few
-// functions of the C library that the compiler calls by itself.
-#include <cstddef>
+// The boot code, and what the program needs before and after main.
 
 int main();
 
@@ -106,10 +104,10 @@ last_head:
 
 // The program, once loaded: the upper halves of the 32-bit registers are
 // whatever the BIOS left, and the code addresses through ESP, so the stack
-// starts afresh at the segment's top with them clear. .bss is zeroed and
-// static constructors run, then main. When it has returned, all its output
-// shown, the PC goes on to its next boot device; should a BIOS come back
-// from int 18h, the program stops there.
+// starts afresh at the segment's top with them clear. .bss is zeroed, then
+// main runs: there are no static constructors to run first (bios.ld). When
+// it has returned, all its output shown, the PC goes on to its next boot
+// device; should a BIOS come back from int 18h, the program stops there.
 asm(R"(
     .section .text.start, "ax"
     .globl _start
@@ -120,14 +118,6 @@ _start:
     subl %edi, %ecx
     xorl %eax, %eax
     rep stosb
-    movl $__init_array_start, %esi
-1:
-    cmpl $__init_array_end, %esi
-    jae 2f
-    calll *(%esi)
-    addl $4, %esi
-    jmp 1b
-2:
     calll prankshell_start
     int $0x18
 3:
@@ -142,52 +132,6 @@ extern "C" {
 int prankshell_start()
 {
     return main();
-}
-
-void* memcpy(void* to, const void* from, std::size_t n)
-{
-    auto* d = static_cast<unsigned char*>(to);
-    const auto* s = static_cast<const unsigned char*>(from);
-    while (n--)
-        *d++ = *s++;
-    return to;
-}
-
-void* memmove(void* to, const void* from, std::size_t n)
-{
-    auto* d = static_cast<unsigned char*>(to);
-    const auto* s = static_cast<const unsigned char*>(from);
-    if (d < s)
-        return memcpy(to, from, n);
-    while (n--)
-        d[n] = s[n];
-    return to;
-}
-
-void* memset(void* to, int c, std::size_t n)
-{
-    auto* d = static_cast<unsigned char*>(to);
-    while (n--)
-        *d++ = static_cast<unsigned char>(c);
-    return to;
-}
-
-int memcmp(const void* a, const void* b, std::size_t n)
-{
-    const auto* x = static_cast<const unsigned char*>(a);
-    const auto* y = static_cast<const unsigned char*>(b);
-    for (; n; --n, ++x, ++y)
-        if (*x != *y)
-            return *x < *y ? -1 : 1;
-    return 0;
-}
-
-std::size_t strlen(const char* s)
-{
-    std::size_t n = 0;
-    while (s[n])
-        ++n;
-    return n;
 }
 
 } // extern "C"

@@ -8,57 +8,20 @@
 #include <cstdint>
 
 #include "line_editor.h"
+#include "pc_speaker.h"
 #include "platform.h"
+#include "real_mode.h"
 
 namespace {
 
 using std::uint16_t;
 using std::uint8_t;
 
-// What the BIOS keeps in its data area, at segment 40h.
-namespace bda {
-constexpr uint16_t columns = 0x4A;  // word: the text mode's columns
-constexpr uint16_t page = 0x62;     // byte: the page shown
-constexpr uint16_t ticks = 0x6C;    // dword: the clock's ticks, 18.2 a second
-constexpr uint16_t last_row = 0x84; // byte: the last row's number (EGA and later)
-} // namespace bda
-
-// Read through FS, which nothing else here uses.
-uint16_t bda_word(uint16_t offset)
-{
-    uint16_t value;
-    asm volatile("movw $0x40, %%ax\n\t"
-                 "movw %%ax, %%fs\n\t"
-                 "movw %%fs:(%%bx), %%ax"
-                 : "=a"(value)
-                 : "b"(offset));
-    return value;
-}
-
-uint8_t bda_byte(uint16_t offset)
-{
-    return static_cast<uint8_t>(bda_word(offset));
-}
-
-// The BIOS keeps the 16-bit registers it does not answer in, but says
-// nothing of the upper halves of the 32-bit ones, which a video BIOS or a
-// handler hooked before it may change; some change BP as well. So every
-// register an int 10h or int 16h is given is an output too, and the rest
-// but EBP are named as changed: the compiler keeps nothing in any of them
-// across the call. EBP, which the compiler may need for itself, is saved
-// around it.
-struct Registers {
-    uint16_t ax, bx, cx, dx;
-};
-
-Registers video(Registers r)
-{
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-                 : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
-                 :
-                 : "esi", "edi", "memory");
-    return r;
-}
+using real_mode::bios_byte;
+using real_mode::bios_video;
+using real_mode::bios_word;
+using real_mode::Regs;
+namespace bios_data = real_mode::bios_data;
 
 // int 16h AH=11h: true if a key waits; AH=10h: takes it, waiting for one.
 // The enhanced keyboard's calls, which every BIOS of a PC that boots from
@@ -66,23 +29,15 @@ Registers video(Registers r)
 // AL E0h, where the older calls make them look like the keypad's.
 bool key_waiting()
 {
-    uint16_t ax = 0x1100;
-    bool none;
-    asm volatile("pushl %%ebp\n\tint $0x16\n\tpopl %%ebp"
-                 : "+a"(ax), "=@ccz"(none)
-                 :
-                 : "ebx", "ecx", "edx", "esi", "edi", "memory");
-    return !none;
+    Regs r{0x1100};
+    return !real_mode::interrupt_sets_zero<0x16>(r);
 }
 
 uint16_t take_key()
 {
-    uint16_t ax = 0x1000;
-    asm volatile("pushl %%ebp\n\tint $0x16\n\tpopl %%ebp"
-                 : "+a"(ax)
-                 :
-                 : "ebx", "ecx", "edx", "esi", "edi", "memory");
-    return ax;
+    Regs r{0x1000};
+    real_mode::interrupt<0x16>(r);
+    return r.ax;
 }
 
 // A key as the line editor takes it: the character AL, or for a key that
@@ -97,24 +52,10 @@ Key key_of(uint16_t ax)
     return al;
 }
 
-void out(uint16_t port, uint8_t value)
-{
-    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
-}
-
-uint8_t in(uint16_t port)
-{
-    uint8_t value;
-    asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
-    return value;
-}
-
-// The bell: the PIT's channel 2 as an 800 Hz square wave, let through to
-// the PC speaker by port 61h, for two of the BIOS clock's ticks (110 ms),
-// then a tick's silence, so that bells in a row are heard one by one. A
-// bell only joins the queue: the tones go on while the program writes and
-// waits for keys, both of which look at the clock.
-constexpr uint16_t tone_divisor = 1193182 / 800;
+// The bell: the PC speaker's tone for two of the BIOS clock's ticks
+// (110 ms), then a tick's silence, so that bells in a row are heard one by
+// one. A bell only joins the queue: the tones go on while the program
+// writes and waits for keys, both of which look at the clock.
 constexpr uint16_t tone_ticks = 2;
 constexpr uint16_t gap_ticks = 1;
 
@@ -126,30 +67,16 @@ struct Bells {
     uint16_t since;
 } bells;
 
-void speaker_on()
-{
-    // Channel 2, low byte then high, mode 3 (square wave), binary.
-    out(0x43, 0xB6);
-    out(0x42, static_cast<uint8_t>(tone_divisor));
-    out(0x42, static_cast<uint8_t>(tone_divisor >> 8));
-    out(0x61, static_cast<uint8_t>(in(0x61) | 3));
-}
-
-void speaker_off()
-{
-    out(0x61, static_cast<uint8_t>(in(0x61) & ~3));
-}
-
 // Moves the queue on by the clock.
 void sound_bells()
 {
     for (;;) {
-        const uint16_t now = bda_word(bda::ticks);
+        const uint16_t now = bios_word(bios_data::TICKS);
         const uint16_t passed = static_cast<uint16_t>(now - bells.since);
         if (bells.sound == Sound::tone) {
             if (passed < tone_ticks)
                 return;
-            speaker_off();
+            pc_speaker::off();
             bells.sound = Sound::gap;
             bells.since = now;
             continue;
@@ -162,7 +89,7 @@ void sound_bells()
         if (bells.waiting == 0)
             return;
         --bells.waiting;
-        speaker_on();
+        pc_speaker::on();
         bells.sound = Sound::tone;
         bells.since = now;
     }
@@ -202,16 +129,16 @@ void find_screen()
     if (screen.found)
         return;
     screen.found = true;
-    screen.page = bda_byte(bda::page);
+    screen.page = bios_byte(bios_data::ACTIVE_PAGE);
     // Before the EGA, the last row was 24 and not kept.
-    const uint8_t last_row = bda_byte(bda::last_row);
+    const uint8_t last_row = bios_byte(bios_data::LAST_ROW);
     screen.rows = static_cast<uint8_t>((last_row ? last_row : 24) + 1);
-    screen.columns = static_cast<uint8_t>(bda_word(bda::columns));
+    screen.columns = static_cast<uint8_t>(bios_word(bios_data::COLUMNS));
     const uint16_t page = static_cast<uint16_t>(screen.page << 8);
     // AH=08h: the character and colours under the cursor; AH=03h: where
     // it is.
-    screen.colours = static_cast<uint8_t>((video({0x0800, page, 0, 0}).ax >> 8) & 0x7F);
-    const uint16_t at = video({0x0300, page, 0, 0}).dx;
+    screen.colours = static_cast<uint8_t>((bios_video({0x0800, page, 0, 0}).ax >> 8) & 0x7F);
+    const uint16_t at = bios_video({0x0300, page, 0, 0}).dx;
     screen.row = static_cast<uint8_t>(at >> 8);
     screen.column = static_cast<uint8_t>(at);
     screen.shown_row = screen.row;
@@ -228,7 +155,7 @@ void place(uint8_t row, uint8_t column)
 {
     if (row == screen.shown_row && column == screen.shown_column)
         return;
-    video({0x0200, page_bx(), 0, static_cast<uint16_t>(row << 8 | column)});
+    bios_video({0x0200, page_bx(), 0, static_cast<uint16_t>(row << 8 | column)});
     screen.shown_row = row;
     screen.shown_column = column;
 }
@@ -245,7 +172,7 @@ void show_cursor()
 void draw(uint8_t c)
 {
     place(screen.row, screen.column);
-    video({static_cast<uint16_t>(0x0A00 | c), page_bx(), 1, 0});
+    bios_video({static_cast<uint16_t>(0x0A00 | c), page_bx(), 1, 0});
 }
 
 void newline()
@@ -256,7 +183,7 @@ void newline()
         return;
     }
     // The whole screen one row up (AH=06h), the new row blank.
-    video({0x0601, static_cast<uint16_t>(screen.colours << 8), 0,
+    bios_video({0x0601, static_cast<uint16_t>(screen.colours << 8), 0,
            static_cast<uint16_t>((screen.rows - 1) << 8 | (screen.columns - 1))});
 }
 
@@ -360,7 +287,7 @@ void clear_screen()
 {
     find_screen();
     // The whole screen scrolled blank (AH=06h, AL=0), the cursor home.
-    video({0x0600, static_cast<uint16_t>(screen.colours << 8), 0,
+    bios_video({0x0600, static_cast<uint16_t>(screen.colours << 8), 0,
            static_cast<uint16_t>((screen.rows - 1) << 8 | (screen.columns - 1))});
     screen.row = 0;
     screen.column = 0;

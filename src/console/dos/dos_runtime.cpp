@@ -1,6 +1,4 @@
-// What a freestanding .COM needs before and around main, and the few
-// functions of the C library that the compiler calls by itself.
-#include <cstddef>
+// What a freestanding .COM needs before and around main.
 
 // DOS starts a .COM at offset 100h with every segment register on its one
 // segment. The code here is the 8086's until the CPU is known to be a 386
@@ -85,53 +83,3 @@ start_memory_check:
     .ascii "prankshell: start error: Needs a 386 or later\015\012"
 9:
 )");
-
-extern "C" {
-
-void* memcpy(void* to, const void* from, std::size_t n)
-{
-    auto* d = static_cast<unsigned char*>(to);
-    const auto* s = static_cast<const unsigned char*>(from);
-    while (n--)
-        *d++ = *s++;
-    return to;
-}
-
-void* memmove(void* to, const void* from, std::size_t n)
-{
-    auto* d = static_cast<unsigned char*>(to);
-    const auto* s = static_cast<const unsigned char*>(from);
-    if (d < s)
-        return memcpy(to, from, n);
-    while (n--)
-        d[n] = s[n];
-    return to;
-}
-
-void* memset(void* to, int c, std::size_t n)
-{
-    auto* d = static_cast<unsigned char*>(to);
-    while (n--)
-        *d++ = static_cast<unsigned char>(c);
-    return to;
-}
-
-int memcmp(const void* a, const void* b, std::size_t n)
-{
-    const auto* x = static_cast<const unsigned char*>(a);
-    const auto* y = static_cast<const unsigned char*>(b);
-    for (; n; --n, ++x, ++y)
-        if (*x != *y)
-            return *x < *y ? -1 : 1;
-    return 0;
-}
-
-std::size_t strlen(const char* s)
-{
-    std::size_t n = 0;
-    while (s[n])
-        ++n;
-    return n;
-}
-
-} // extern "C"

@@ -17,6 +17,7 @@
 
 #include "efi.h"
 #include "line_editor.h"
+#include "pc_speaker.h"
 #include "platform.h"
 
 namespace {
@@ -166,31 +167,13 @@ size_t cursor_column()
     return column;
 }
 
-void outb(uint16_t port, uint8_t value)
-{
-    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
-}
-
-uint8_t inb(uint16_t port)
-{
-    uint8_t value;
-    asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
-    return value;
-}
-
-// The PC speaker, driven by the timer's channel 2 through port 61h: a short
-// tone, and a pause before the next bell.
+// The PC speaker's tone, and a pause before the next bell.
 void bell()
 {
     flush_run();
-    constexpr uint16_t divisor = 1193182 / 800;
-    outb(0x43, 0xB6);
-    outb(0x42, divisor & 0xFF);
-    outb(0x42, divisor >> 8);
-    const uint8_t speaker = inb(0x61);
-    outb(0x61, speaker | 0x03);
+    pc_speaker::on();
     efi::system->boot_services->stall(120000);
-    outb(0x61, speaker & 0xFC);
+    pc_speaker::off();
     efi::system->boot_services->stall(40000);
 }
 
