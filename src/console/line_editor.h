@@ -60,6 +60,33 @@ public:
     // holds it with its newline, until the next key.
     bool take(Key k);
 
+    // The line so far, or the finished one with its newline ("\n" alone
+    // after Ctrl-C or Ctrl-Break).
     const unsigned char* line() const;
     std::size_t line_size() const;
+
+private:
+    void echo(unsigned char c);
+    bool add(unsigned char c);
+    bool copy_template();
+    void restart();
+    void restart_below(unsigned char mark);
+    bool finish(bool keep);
+
+    EchoScreen screen_;
+    std::size_t limit_;
+    unsigned char line_[max_limit + 1] = {};
+    // How many cells each character of the line took on the screen.
+    unsigned char widths_[max_limit] = {};
+    std::size_t size_ = 0;
+    unsigned char template_[max_limit] = {};
+    std::size_t template_size_ = 0;
+    // Where in the template F1 takes from next.
+    std::size_t from_ = 0;
+    bool inserting_ = false;
+    // F2 or F4, waiting for the character that says how far; or 0.
+    Key awaiting_ = 0;
+    bool finished_ = false;
+    // The column the line's first key found the cursor in.
+    std::size_t start_column_;
 };
