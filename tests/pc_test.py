@@ -54,6 +54,8 @@ WAIT_SECONDS = 60
 P = "C:\\>"
 FAREWELL = "So long, SUCKER!!!"
 BANNER_BELLS = 7
+# Long enough for many more bells than any session rings.
+BELL_SECONDS = 10
 # What the test's own next boot device writes to isa-debug-exit; qemu then
 # ends with status 2n+1.
 HANDED_OVER = 0x2A
@@ -241,9 +243,9 @@ class Pc:
         # The keeper ends qemu's group and removes the folder if this test
         # goes first, however it goes.
         read, write = os.pipe()
-        dosbox_run.KEEPERS.append(subprocess.Popen(
+        self.keeper_process = subprocess.Popen(
             [sys.executable, "-c", dosbox_run.KEEPER, self.folder], stdin=read,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True))
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         os.close(read)
         self.keeper = os.fdopen(write, "w")
         self.trace = self.path("trace.log")
@@ -254,7 +256,7 @@ class Pc:
                    "-display", "none", "-vga", "std", "-m", "128",
                    "-qmp", f"unix:{self.qmp_path},server=on,wait=off",
                    "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
-                   "-trace", "memory_region_ops_write", "-D", self.trace]
+                   "-trace", "memory_region_ops_write"]
         # The next boot device: a disk holding the test's own boot sector
         # and EFI application.
         next_disk = self.path("next.img")
@@ -297,14 +299,14 @@ class Pc:
             terminal_test.PROGRAM = self.serial
             self.term = terminal_test.Terminal("tail", "-c", "+1", "-f", self.serial)
         self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=open(self.path("err"), "w"),
+                                     stdout=subprocess.DEVNULL, stderr=open(self.trace, "w"),
                                      start_new_session=True)
         self.keeper.write(f"{self.qemu.pid}\n")
         self.keeper.flush()
         wait_for(lambda: os.path.exists(self.qmp_path) or self.qemu.poll() is not None,
                  "QMP socket")
         if self.qemu.poll() is not None:
-            with open(self.path("err")) as f:
+            with open(self.trace) as f:
                 raise AssertionError(f"qemu ended at start: {f.read()}")
         self.qmp = Qmp(self.qmp_path)
 
@@ -339,16 +341,25 @@ class Pc:
                 # next, or the controller drops it.
                 time.sleep(0.015)
 
-    def bells(self):
-        """How many times the speaker went on."""
-        count, on = 0, False
-        with open(self.trace, errors="replace") as f:
-            for line in f:
-                if "'pcspk'" in line:
-                    value = int(re.search(r"value (0x[0-9a-f]+)", line).group(1), 16)
-                    count += (value & 3 == 3) and not on
-                    on = value & 3 == 3
-        return count
+    def bells(self, expected):
+        """How many times the speaker has gone on, once it has as often as
+        expected or has had the time to. The tones go on in the background
+        while the program runs; the trace goes to qemu's standard error,
+        which is written at once."""
+        def count():
+            times, on = 0, False
+            with open(self.trace, errors="replace") as f:
+                for line in f:
+                    if "'pcspk'" in line:
+                        value = int(re.search(r"value (0x[0-9a-f]+)", line).group(1), 16)
+                        times += (value & 3 == 3) and not on
+                        on = value & 3 == 3
+            return times
+        try:
+            wait_for(lambda: count() >= expected, "bells", BELL_SECONDS)
+        except AssertionError:
+            pass
+        return count()
 
     def ended(self):
         """qemu's status once it has ended by itself."""
@@ -358,17 +369,19 @@ class Pc:
             return None
 
     def close(self):
+        self.qmp.close()
         if self.qemu.poll() is None:
             os.killpg(self.qemu.pid, signal.SIGKILL)
             self.qemu.wait()
         self.keeper.write("done\n")
         self.keeper.close()
+        self.keeper_process.wait()
         if self.term:
             self.term.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-WAYS = ("bios-disk", "bios-floppy", "uefi")
+WAYS = tuple(os.environ.get("PC_WAYS", "bios-disk bios-floppy uefi").split())
 
 
 def run_session(session, way, expected):
@@ -403,7 +416,7 @@ def run_session(session, way, expected):
             except AssertionError as e:
                 return f"rows differ:\n{diff(expected, pc.rows())}\n({e.args[0].split(';')[0]})", \
                     prompt, None
-        bells = pc.bells()
+        bells = pc.bells(session.bells)
         if bells != session.bells:
             return f"{bells} bells, not {session.bells}", prompt, None
         return None, prompt, time.monotonic() - pc.started
