@@ -298,17 +298,23 @@ class Pc:
             # The serial console, drawn by a terminal.
             terminal_test.PROGRAM = self.serial
             self.term = terminal_test.Terminal("tail", "-c", "+1", "-f", self.serial)
-        self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=open(self.trace, "w"),
-                                     start_new_session=True)
+        with open(self.trace, "w") as trace:
+            self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL, stderr=trace,
+                                         start_new_session=True)
         self.keeper.write(f"{self.qemu.pid}\n")
         self.keeper.flush()
-        wait_for(lambda: os.path.exists(self.qmp_path) or self.qemu.poll() is not None,
-                 "QMP socket")
-        if self.qemu.poll() is not None:
-            with open(self.trace) as f:
-                raise AssertionError(f"qemu ended at start: {f.read()}")
-        self.qmp = Qmp(self.qmp_path)
+        self.qmp = None
+        try:
+            wait_for(lambda: os.path.exists(self.qmp_path) or self.qemu.poll() is not None,
+                     "QMP socket")
+            if self.qemu.poll() is not None:
+                with open(self.trace) as f:
+                    raise AssertionError(f"qemu ended at start: {f.read()[-2000:]}")
+            self.qmp = Qmp(self.qmp_path)
+        except BaseException:
+            self.close()
+            raise
 
     def path(self, name):
         return os.path.join(self.folder, name)
@@ -339,7 +345,7 @@ class Pc:
                 self.qmp.key(qcodes(char))
                 # PS/2 is slow: let each key reach the program before the
                 # next, or the controller drops it.
-                time.sleep(0.015)
+                time.sleep(0.004)
 
     def bells(self, expected):
         """How many times the speaker has gone on, once it has as often as
@@ -369,7 +375,8 @@ class Pc:
             return None
 
     def close(self):
-        self.qmp.close()
+        if self.qmp:
+            self.qmp.close()
         if self.qemu.poll() is None:
             os.killpg(self.qemu.pid, signal.SIGKILL)
             self.qemu.wait()
