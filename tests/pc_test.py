@@ -54,6 +54,9 @@ WAIT_SECONDS = 60
 P = "C:\\>"
 FAREWELL = "So long, SUCKER!!!"
 BANNER_BELLS = 7
+# Once typed, the screen is there at once; a wrong one is not waited on
+# for long.
+SCREEN_SECONDS = 15
 # Long enough for many more bells than any session rings.
 BELL_SECONDS = 10
 # What the test's own next boot device writes to isa-debug-exit; qemu then
@@ -116,12 +119,13 @@ SESSIONS = [
             line("dir /w") + [F3, ENTER, F2, "/", "/x", ENTER, F4, "/", F3, ENTER, RIGHT,
                               RIGHT, ENTER] + line("ver") + [F1, F1, F1, ENTER],
             line("dir /w", "dir /w", "dir /x", "/x", "/x", "ver", "ver")),
+    # Ins lasts to the end of its line: x then overwrites.
     Session("editing keys",
-            line("vxer") + [F1, DEL, F3, ENTER, "vr", ENTER, F1, INS, "e", F3, ENTER,
-                            "dix", BSPACE, "r", ENTER, "verx", LEFT, ENTER, "ver", TAB, "x",
-                            ENTER, "ab", INS, "c", ENTER, F1, "x", F3, ENTER],
-            line("vxer", "ver", "vr", "ver") + ["dix", BSPACE, "r", ENTER] + line("ver")
-            + ["ver", TAB, "x", ENTER] + line("abc", "axc")),
+            line("vxer") + [F1, DEL, F3, ENTER, "vr", ENTER, F1, INS, "e", F3, ENTER, F1, "x",
+                            F3, ENTER, "dix", BSPACE, "r", ENTER, "verx", LEFT, ENTER, "ver",
+                            TAB, "x", ENTER],
+            line("vxer", "ver", "vr", "ver", "vxr") + ["dix", BSPACE, "r", ENTER] + line("ver")
+            + ["ver", TAB, "x", ENTER]),
     Session("escape", ["xyz", ESC, "ver", ENTER], [ENTER] + line("ver"),
             rows={1: P + "xyz\\", 2: "    ver"}),
     Session("F5", ["ver", F5, F3, ENTER], [ENTER] + line("ver"),
@@ -329,14 +333,27 @@ class Pc:
         return [cells[r * 160:(r + 1) * 160:2].decode("cp437").replace("\0", " ").rstrip()
                 for r in range(25)]
 
+    def colours(self):
+        """What is not the screen's plain colours: for BIOS, each cell whose
+        attribute is not grey on black, as a BIOS leaves the screen; for
+        UEFI, any colour the firmware's console sent (it sends none while
+        the colours stay its own)."""
+        if self.term:
+            screen = self.term.tmux("capture-pane", "-p", "-e", "-t", "t")
+            return sorted(set(re.findall(r"\x1b\[[0-9;]*m", screen)))
+        with open(self.path("screen"), "rb") as f:
+            cells = f.read()
+        # The first few, by row and column.
+        return [(n // 80, n % 80, hex(a)) for n, a in enumerate(cells[1::2]) if a != 0x07][:5]
+
     def seen(self):
         try:
             return "\n".join(self.rows())
         except (OSError, RuntimeError):
             return "(qemu gone)"
 
-    def wait_rows(self, test, what):
-        return wait_for(lambda: self.qemu.poll() is None and test(self.rows()), what,
+    def wait_rows(self, test, what, seconds=WAIT_SECONDS):
+        return wait_for(lambda: self.qemu.poll() is None and test(self.rows()), what, seconds,
                         seen=self.seen)
 
     def type(self, keys):
@@ -404,7 +421,8 @@ def run_session(session, way, expected):
             # below, as it boots the next device.
             last = expected.index(FAREWELL) + 1
             try:
-                pc.wait_rows(lambda r: r[:last] == expected[:last], "the farewell")
+                pc.wait_rows(lambda r: r[:last] == expected[:last], "the farewell",
+                             SCREEN_SECONDS)
             except AssertionError:
                 pass
             if pc.qemu.poll() is None:
@@ -413,15 +431,20 @@ def run_session(session, way, expected):
                 rows = None
             status = pc.ended()
             if rows is not None and rows != expected[:last]:
-                return f"rows differ:\n{diff(expected[:last], rows)}", prompt, None
+                return (f"the screen up to the farewell differs from the native one (!):\n"
+                        + diff(expected[:last], rows)), prompt, None
             if status != HANDED_OVER * 2 + 1:
                 return (f"no hand-over to the next boot device (qemu: {status}); screen:\n"
                         + "\n".join(rows or [])), prompt, None
         else:
             try:
-                pc.wait_rows(lambda r: r == expected, "the expected screen")
-            except AssertionError as e:
-                return f"rows differ:\n{diff(expected, pc.rows())}\n({e.args[0].split(';')[0]})", \
+                pc.wait_rows(lambda r: r == expected, "the expected screen", SCREEN_SECONDS)
+            except AssertionError:
+                return (f"the screen after {SCREEN_SECONDS} s differs from the native one "
+                        f"(!):\n{diff(expected, pc.rows())}"), prompt, None
+            odd = pc.colours()
+            if odd:
+                return f"colours other than the screen's own: {odd}; screen:\n{pc.seen()}", \
                     prompt, None
         bells = pc.bells(session.bells)
         if bells != session.bells:
@@ -454,7 +477,8 @@ class Sessions(unittest.TestCase):
             figures.append(f"{name:28} {way:12} prompt {prompt:5.2f} s  session "
                            + (f"{seconds:5.2f} s" if seconds else "  -"))
             with self.subTest(session=name, way=way):
-                self.assertIsNone(error, f"{name}, {way}: {error}")
+                if error:
+                    self.fail(f"{name}, booted {way}: {error}")
         print("\n" + "\n".join(figures))
 
 
