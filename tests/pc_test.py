@@ -253,6 +253,8 @@ class Pc:
         os.close(read)
         self.keeper = os.fdopen(write, "w")
         self.trace = self.path("trace.log")
+        self.traced = self.queued = self.taken = self.tones = 0
+        self.sounding = False
         self.qmp_path = self.path("qmp")
         self.serial = self.path("serial")
         self.term = None
@@ -260,7 +262,8 @@ class Pc:
                    "-display", "none", "-vga", "std", "-m", "128",
                    "-qmp", f"unix:{self.qmp_path},server=on,wait=off",
                    "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
-                   "-trace", "memory_region_ops_write"]
+                   "-trace", "memory_region_ops_write", "-trace", "ps2_put_keycode",
+                   "-trace", "ps2_read_data"]
         # The next boot device: a disk holding the test's own boot sector
         # and EFI application.
         next_disk = self.path("next.img")
@@ -356,33 +359,49 @@ class Pc:
         return wait_for(lambda: self.qemu.poll() is None and test(self.rows()), what, seconds,
                         seen=self.seen)
 
+    def follow(self):
+        """Reads what qemu has traced since the last call: the bytes of keys
+        queued at the keyboard and those the controller has taken from it
+        for the firmware,
+        and the times the speaker went on (its gate and data bits in port
+        61h). The trace is qemu's standard error, written at once."""
+        with open(self.trace, "rb") as f:
+            f.seek(self.traced)
+            lines = f.read().split(b"\n")[:-1]
+        self.traced += sum(len(line) + 1 for line in lines)
+        for line in lines:
+            # F0h, a key's release, is joined to the next byte: they come
+            # to the controller as one.
+            if line.startswith(b"ps2_put_keycode") and not line.endswith(b"0xf0"):
+                self.queued += 1
+            elif line.startswith(b"ps2_read_data"):
+                self.taken += 1
+            elif b"'pcspk'" in line:
+                value = int(re.search(rb"value (0x[0-9a-f]+)", line).group(1), 16)
+                self.tones += value & 3 == 3 and not self.sounding
+                self.sounding = value & 3 == 3
+
     def type(self, keys):
+        """Types each key once the controller has taken the last one's bytes
+        (or more: it also hands the firmware its own answers), so that none
+        is lost, however slowly the PC runs."""
+        self.follow()
+        ahead = self.taken - self.queued
         for key in keys:
             for char in [key] if isinstance(key, Key) else key:
                 self.qmp.key(qcodes(char))
-                # PS/2 is slow: let each key reach the program before the
-                # next, or the controller drops it.
-                time.sleep(0.004)
+                wait_for(lambda: self.follow() or self.taken - self.queued >= ahead,
+                         "the key taken", seen=self.seen)
 
     def bells(self, expected):
         """How many times the speaker has gone on, once it has as often as
-        expected or has had the time to. The tones go on in the background
-        while the program runs; the trace goes to qemu's standard error,
-        which is written at once."""
-        def count():
-            times, on = 0, False
-            with open(self.trace, errors="replace") as f:
-                for line in f:
-                    if "'pcspk'" in line:
-                        value = int(re.search(r"value (0x[0-9a-f]+)", line).group(1), 16)
-                        times += (value & 3 == 3) and not on
-                        on = value & 3 == 3
-            return times
+        expected or has had the time to: the tones go on in the background
+        while the program runs."""
         try:
-            wait_for(lambda: count() >= expected, "bells", BELL_SECONDS)
+            wait_for(lambda: self.follow() or self.tones >= expected, "bells", BELL_SECONDS)
         except AssertionError:
             pass
-        return count()
+        return self.tones
 
     def ended(self):
         """qemu's status once it has ended by itself."""
