@@ -54,8 +54,8 @@ WAIT_SECONDS = 60
 P = "C:\\>"
 FAREWELL = "So long, SUCKER!!!"
 BANNER_BELLS = 7
-# Once typed, the screen is there at once; a wrong one is not waited on
-# for long.
+# Once typed, the screen is there at once, and the next boot device is
+# soon booted; a wrong screen, or none booted, is not waited on for long.
 SCREEN_SECONDS = 15
 # Long enough for many more bells than any session rings.
 BELL_SECONDS = 10
@@ -406,7 +406,7 @@ class Pc:
     def ended(self):
         """qemu's status once it has ended by itself."""
         try:
-            return self.qemu.wait(timeout=WAIT_SECONDS)
+            return self.qemu.wait(timeout=SCREEN_SECONDS)
         except subprocess.TimeoutExpired:
             return None
 
@@ -453,7 +453,9 @@ def run_session(session, way, expected):
                 return (f"the screen up to the farewell differs from the native one (!):\n"
                         + diff(expected[:last], rows)), prompt, None
             if status != HANDED_OVER * 2 + 1:
-                return (f"no hand-over to the next boot device (qemu: {status}); screen:\n"
+                said = (f"qemu ended with status {status}" if status is not None else
+                        f"qemu still running after {SCREEN_SECONDS} s")
+                return (f"no hand-over to the next boot device ({said}); screen:\n"
                         + "\n".join(rows or [])), prompt, None
         else:
             try:
