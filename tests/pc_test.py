@@ -38,6 +38,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -50,6 +51,8 @@ import terminal_test  # noqa: E402
 import usb_image  # noqa: E402
 
 NATIVE = USB = FLOPPY = None
+# terminal_test's Terminal is made one at a time: it numbers its servers.
+TERMINALS = threading.Lock()
 WAIT_SECONDS = 60
 P = "C:\\>"
 FAREWELL = "So long, SUCKER!!!"
@@ -184,7 +187,7 @@ HANDOVER_SECTOR = (bytes([0xB0, HANDED_OVER, 0xE6, 0xF4, 0xFA, 0xF4, 0xEB, 0xFD]
 
 def handover_efi():
     """An x86-64 EFI application, as small as a PE32+ image can be: one
-    section of code, the boot sector's same four instructions. Its code
+    section of code, the boot sector's same instructions. Its code
     is position-independent, so it needs no relocations."""
     code = HANDOVER_SECTOR[:8]
     dos = b"MZ".ljust(0x3C, b"\0") + struct.pack("<I", 0x40)
@@ -244,14 +247,7 @@ class Pc:
         self.way = way
         self.folder = tempfile.mkdtemp(prefix="prankshell-pc-")
         self.started = time.monotonic()
-        # The keeper ends qemu's group and removes the folder if this test
-        # goes first, however it goes.
-        read, write = os.pipe()
-        self.keeper_process = subprocess.Popen(
-            [sys.executable, "-c", dosbox_run.KEEPER, self.folder], stdin=read,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        os.close(read)
-        self.keeper = os.fdopen(write, "w")
+        self.keepers = []
         self.trace = self.path("trace.log")
         self.traced = self.queued = self.taken = self.tones = 0
         self.sounding = False
@@ -302,15 +298,18 @@ class Pc:
                         *disk("usb", self.path("usb.img"), 0, "ide.0"),
                         *disk("next", next_disk, 1, "ide.1"),
                         "-serial", f"file:{self.serial}"]
-            # The serial console, drawn by a terminal.
-            terminal_test.PROGRAM = self.serial
-            self.term = terminal_test.Terminal("tail", "-c", "+1", "-f", self.serial)
+            # The serial console, drawn by a terminal, whose server is kept
+            # as qemu is.
+            with TERMINALS:
+                terminal_test.PROGRAM = self.serial
+                self.term = terminal_test.Terminal("tail", "-c", "+1", "-f", self.serial)
+            self.keep(self.term.folder.name,
+                      int(self.term.tmux("display", "-p", "-t", "t", "#{pid}")))
         with open(self.trace, "w") as trace:
             self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL,
                                          stdout=subprocess.DEVNULL, stderr=trace,
                                          start_new_session=True)
-        self.keeper.write(f"{self.qemu.pid}\n")
-        self.keeper.flush()
+        self.keep(self.folder, self.qemu.pid)
         self.qmp = None
         try:
             wait_for(lambda: os.path.exists(self.qmp_path) or self.qemu.poll() is not None,
@@ -322,6 +321,19 @@ class Pc:
         except BaseException:
             self.close()
             raise
+
+    def keep(self, folder, group):
+        """A keeper, as DOSBox has: if this test goes first, however it
+        goes, it ends the process group and removes the folder."""
+        read, write = os.pipe()
+        keeper = subprocess.Popen([sys.executable, "-c", dosbox_run.KEEPER, folder], stdin=read,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  start_new_session=True)
+        os.close(read)
+        told = os.fdopen(write, "w")
+        told.write(f"{group}\n")
+        told.flush()
+        self.keepers.append((keeper, told))
 
     def path(self, name):
         return os.path.join(self.folder, name)
@@ -361,10 +373,10 @@ class Pc:
 
     def follow(self):
         """Reads what qemu has traced since the last call: the bytes of keys
-        queued at the keyboard and those the controller has taken from it
-        for the firmware,
-        and the times the speaker went on (its gate and data bits in port
-        61h). The trace is qemu's standard error, written at once."""
+        queued at the keyboard, those the controller has taken from it for
+        the firmware, and the times the speaker went on (its gate and data
+        bits in port 61h). The trace is qemu's standard error, written at
+        once."""
         with open(self.trace, "rb") as f:
             f.seek(self.traced)
             lines = f.read().split(b"\n")[:-1]
@@ -416,11 +428,12 @@ class Pc:
         if self.qemu.poll() is None:
             os.killpg(self.qemu.pid, signal.SIGKILL)
             self.qemu.wait()
-        self.keeper.write("done\n")
-        self.keeper.close()
-        self.keeper_process.wait()
         if self.term:
             self.term.close()
+        for keeper, told in self.keepers:
+            told.write("done\n")
+            told.close()
+            keeper.wait()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
