@@ -24,15 +24,8 @@ def demangled(symbol):
     return done.stdout.strip() or symbol
 
 
-def main():
-    check = "--check" in sys.argv
-    args = [a for a in sys.argv[1:] if a != "--check"]
-    readme = None
-    if "--readme" in args:
-        at = args.index("--readme")
-        readme = args[at + 1]
-        del args[at:at + 2]
-    program, map_file, folder, nm = args
+def symbol_homes(folder, nm):
+    """The source file that defines each symbol of the program's objects."""
     objects = [obj for obj in glob.glob(os.path.join(folder, "**", "*.obj"), recursive=True)
                if os.sep + "prankshell" in obj]
     home = {}
@@ -42,18 +35,15 @@ def main():
         name = os.path.basename(obj).removesuffix(".obj")
         for symbol in listed.split():
             home.setdefault(symbol, name)
-    home["start"] = "dos_runtime.cpp"
+    return home
+
+
+def section_rows(layout, home, sections=("text", "rodata", "data", "bss")):
+    """(bytes, section, from, what) for each input section of the map."""
     rows = []
-    with open(map_file) as f:
-        layout = f.read()
-    bss_end = int(re.search(r"^\s+([0-9a-f]+)\s+[0-9a-f]+\s+0\s+1\s+__bss_end = \.$", layout,
-                            re.M).group(1), 16)
-    reserve = int(re.search(r"__paragraphs_needed = \( __bss_end \+ (0x[0-9a-f]+) \+ 15 \) / 16",
-                            layout).group(1), 16)
-    needed = (bss_end + reserve + 15) // 16 * 16
     for line in layout.splitlines():
         found = re.match(r"\s+[0-9a-f]+\s+[0-9a-f]+\s+([0-9a-f]+)\s+\d+\s+\S+:\("
-                         r"\.(text|rodata|data|bss)\.?(\S*)\)$", line)
+                         r"\.(" + "|".join(sections) + r")\.?(\S*)\)$", line)
         if found:
             size, section, symbol = found.groups()
             if re.match(r"str\d", symbol):
@@ -63,14 +53,40 @@ def main():
             else:
                 where, what = home.get(symbol, "?"), demangled(symbol)
             rows.append((int(size, 16), "." + section, where, what))
+    return rows
+
+
+def print_rows(rows, sections=(".text", ".rodata", ".data", ".bss")):
     # Optimised as one unit, main and what it alone calls are inlined into
     # the start-up code's call of it: each function's size is what is left
     # of it, where it is left.
     print(f"{'bytes':>6} {'section':8} {'from':20} what")
     for size, section, where, what in sorted(rows, reverse=True):
         print(f"{size:6} {section:8} {where:20} {what[:60]}")
-    for section in (".text", ".rodata", ".data", ".bss"):
+    for section in sections:
         print(f"{section}: {sum(r[0] for r in rows if r[1] == section)} bytes")
+
+
+def main():
+    check = "--check" in sys.argv
+    args = [a for a in sys.argv[1:] if a != "--check"]
+    readme = None
+    if "--readme" in args:
+        at = args.index("--readme")
+        readme = args[at + 1]
+        del args[at:at + 2]
+    program, map_file, folder, nm = args
+    home = symbol_homes(folder, nm)
+    home["start"] = "dos_runtime.cpp"
+    with open(map_file) as f:
+        layout = f.read()
+    bss_end = int(re.search(r"^\s+([0-9a-f]+)\s+[0-9a-f]+\s+0\s+1\s+__bss_end = \.$", layout,
+                            re.M).group(1), 16)
+    reserve = int(re.search(r"__paragraphs_needed = \( __bss_end \+ (0x[0-9a-f]+) \+ 15 \) / 16",
+                            layout).group(1), 16)
+    needed = (bss_end + reserve + 15) // 16 * 16
+    rows = section_rows(layout, home)
+    print_rows(rows)
     total = os.path.getsize(program)
     print(f"{os.path.basename(program)}: {total} bytes, budget {BUDGET}"
           + ("  OVER" if total > BUDGET else ""))

@@ -40,6 +40,7 @@ __program_sectors = (__load_end - 0x200) / 512;
    the first partition of a disk laid out today at sector 2048. */
 ASSERT(__boot_end <= 440, "the boot code is over 440 bytes, into the disk signature and partition table")
 ASSERT(_start == 0x200, "the start-up code is not at 200h, where the boot code jumps")
+ASSERT(__load_end % 512 == 0, "the program does not end on a sector's end, and its last bytes would not be read")
 ASSERT(__load_end - 0x200 <= 16384, "the program is over its 16 KiB")
 ASSERT(__load_end <= 2048 * 512, "the boot code and program reach sector 2048, where the first partition starts")
 /* The deepest call chain needs well under 2 KiB of stack. */

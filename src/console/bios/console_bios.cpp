@@ -60,10 +60,13 @@ Registers video(Registers r)
     return r;
 }
 
-// int 16h AH=01h: true if a key waits; AH=00h: takes it, waiting for one.
+// int 16h AH=11h: true if a key waits; AH=10h: takes it, waiting for one.
+// The enhanced keyboard's calls, which every BIOS of a PC that boots from
+// USB has: they give the keys of its own blocks (the arrows, Ins, Del) with
+// AL E0h, where the older calls make them look like the keypad's.
 bool key_waiting()
 {
-    uint16_t ax = 0x0100;
+    uint16_t ax = 0x1100;
     bool none;
     asm volatile("pushl %%ebp\n\tint $0x16\n\tpopl %%ebp"
                  : "+a"(ax), "=@ccz"(none)
@@ -74,7 +77,7 @@ bool key_waiting()
 
 uint16_t take_key()
 {
-    uint16_t ax = 0x0000;
+    uint16_t ax = 0x1000;
     asm volatile("pushl %%ebp\n\tint $0x16\n\tpopl %%ebp"
                  : "+a"(ax)
                  :
