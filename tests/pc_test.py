@@ -26,6 +26,7 @@ however the test ends, as DOSBox is kept. How long each session took, from
 qemu's start to its last screen, is printed; it decides nothing.
 
 Usage: pc_test.py NATIVE-PRANKSHELL USB.img FLOPPY.img
+PC_WAYS, if set, names the ways to boot (bios-disk bios-floppy uefi).
 """
 import concurrent.futures
 import json
