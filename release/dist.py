@@ -1,7 +1,8 @@
 """Makes every download of a release in one folder, the same bytes on every
 run from the same commit: the static Linux programs for x86-64 and ARM64, the
-Windows program in a zip, the DOS program, the web page, the Debian
-package, the source tarball, and their SHA-256 sums.
+Windows program in a zip, the DOS program, the web page, the USB image for
+a bare PC (BIOS and UEFI), the Debian package, the source tarball, and
+their SHA-256 sums.
 
 Each is built in a tree of its own from the presets, with SOURCE_DATE_EPOCH
 taken from the last commit; archives have sorted names, fixed owners and
@@ -26,6 +27,11 @@ import subprocess
 import sys
 import time
 import zipfile
+
+# The image is made by the same code as the tests boot; no .pyc in the
+# checkout.
+sys.dont_write_bytecode = True
+import usb_image  # noqa: E402
 
 WINDOWS_README = """prankshell {version} for 64-bit Windows
 
@@ -198,8 +204,11 @@ def main():
     env = {name: os.environ[name] for name in ("PATH", "HOME", "TMPDIR") if name in os.environ}
     env.update(LC_ALL="C.UTF-8", TZ="UTC", SOURCE_DATE_EPOCH=str(epoch))
     os.umask(0o022)
-    for preset in ("linux-x86_64", "linux-arm64", "windows", "dos", "web", "package"):
+    for preset in ("linux-x86_64", "linux-arm64", "windows", "dos", "web", "package", "uefi"):
         build(source, os.path.join(trees, preset), "--preset", preset, env=env)
+    # The BIOS tree's own tests are not wanted for a release.
+    build(source, os.path.join(trees, "bios"), "--preset", "bios", "-DBUILD_TESTING=OFF",
+          env=env)
     package = os.path.join(trees, "package")
     run("cpack", "-G", "DEB", "--config", os.path.join(package, "CPackConfig.cmake"),
         "-B", package, cwd=package, env=env)
@@ -223,6 +232,11 @@ def main():
     fixed_zip(os.path.join(out, f"{name}-windows-x86_64.zip"),
               [("prankshell.exe", exe, 0o755), ("README.txt", readme, 0o644)], epoch)
     source_tarball(source, os.path.join(out, f"{name}.tar.gz"), version)
+    with open(os.path.join(trees, "bios", "prankshell-bios.bin"), "rb") as f:
+        bios = f.read()
+    with open(os.path.join(trees, "uefi", "BOOTX64.EFI"), "rb") as f:
+        efi = f.read()
+    usb_image.write(os.path.join(out, f"{name}-usb.img"), usb_image.usb_image(bios, efi, epoch))
     with open(os.path.join(out, f"{name}.buildinfo"), "w") as f:
         f.write(buildinfo(source, trees, version, epoch))
 

@@ -10,6 +10,7 @@ TREE/unzipped, for the Windows program's own tests.
 """
 import glob
 import gzip
+import json
 import os
 import re
 import struct
@@ -17,6 +18,7 @@ import subprocess
 import sys
 import tarfile
 import tempfile
+import time
 import unittest
 import zipfile
 
@@ -105,16 +107,65 @@ class Downloads(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.out)), sorted([
             "SHA256SUMS", f"{self.name}-linux-arm64", f"{self.name}-linux-x86_64",
             f"{self.name}-windows-x86_64.zip", f"{self.name}.html", f"{self.name}.tar.gz",
-            f"{self.name}.buildinfo", f"prankshell_{VERSION}_amd64.deb", "PRANKSHL.COM"]))
+            f"{self.name}.buildinfo", f"prankshell_{VERSION}_amd64.deb", "PRANKSHL.COM",
+            f"{self.name}-usb.img"]))
         self.assertEqual(run("sha256sum", "--strict", "-c", "SHA256SUMS", cwd=self.out).count(": OK"),
-                         8)
+                         9)
 
     def test_the_dos_program_is_a_com_of_8_kib_at_most(self):
         with open(self.path("PRANKSHL.COM"), "rb") as f:
             program = f.read()
-        # Its first instruction, at 100h: cld.
-        self.assertEqual(program[:1], b"\xfc")
+        # Its first instruction, at 100h: pushf, the start of the test of
+        # the CPU, which must come before any instruction of a 386.
+        self.assertEqual(program[:1], b"\x9c")
         self.assertLessEqual(len(program), 8192)
+
+    def test_the_usb_image_holds_the_bios_program_and_a_fat_partition_with_the_efi(self):
+        path = self.path(f"{self.name}-usb.img")
+        with open(path, "rb") as f:
+            image = f.read()
+        self.assertEqual(len(image), 8 * 1024 * 1024)
+        # One partition from 1 MiB to the end, bootable, an EFI system
+        # partition, as sfdisk reads the table.
+        table = json.loads(run("sfdisk", "--json", path))["partitiontable"]
+        self.assertEqual(table["label"], "dos")
+        self.assertEqual([(p["start"], p["size"], p["type"], p.get("bootable")) for p in
+                          table["partitions"]], [(2048, 16384 - 2048, "ef", True)])
+        # The BIOS program: boot code and the sectors it loads, before the
+        # partition, at most 16 KiB of it.
+        self.assertEqual(image[510:512], b"\x55\xaa")
+        program = image[512:2048 * 512].rstrip(b"\0")
+        self.assertTrue(program)
+        self.assertLessEqual(len(program), 16 * 1024)
+        with tempfile.TemporaryDirectory() as folder:
+            volume = os.path.join(folder, "volume")
+            with open(volume, "wb") as f:
+                f.write(image[2048 * 512:])
+            # A sound FAT, by dosfstools' own check, holding one file, as
+            # mtools reads it.
+            said = run("fsck.fat", "-n", "-v", volume)
+            self.assertIn("16 bit entries", said)
+            self.assertRegex(said, r"volume: 4 files, \d+/\d+ clusters")
+            self.assertEqual(run("mdir", "-i", volume, "-/", "-b", "::").split(),
+                             ["::/EFI/", "::/EFI/BOOT/", "::/EFI/BOOT/BOOTX64.EFI"])
+            efi = subprocess.run(["mtype", "-i", volume, "::/EFI/BOOT/BOOTX64.EFI"],
+                                 capture_output=True, check=True).stdout
+        # An EFI application for x86-64, a PE32+ image of 32 KiB at most.
+        self.assertLessEqual(len(efi), 32 * 1024)
+        self.assertEqual(efi[:2], b"MZ")
+        pe = struct.unpack_from("<I", efi, 0x3C)[0]
+        self.assertEqual(efi[pe:pe + 4], b"PE\0\0")
+        self.assertEqual(struct.unpack_from("<H", efi, pe + 4)[0], 0x8664)
+        self.assertEqual(struct.unpack_from("<HH", efi, pe + 24)[0], 0x20B)
+        self.assertEqual(struct.unpack_from("<H", efi, pe + 24 + 68)[0], 10)
+        # Dated at the commit, in UTC, to FAT's two seconds.
+        commit = int(run("git", "-C", SOURCE, "log", "-1", "--format=%ct"))
+        at = image.index(b"BOOTX64 EFI", 2048 * 512)
+        clock, date = struct.unpack_from("<HH", image, at + 22)
+        stamp = time.gmtime(commit)
+        self.assertEqual((1980 + (date >> 9), date >> 5 & 15, date & 31, clock >> 11,
+                          clock >> 5 & 63, (clock & 31) * 2),
+                         (*stamp[:5], stamp.tm_sec // 2 * 2))
 
     def test_the_readmes_sizes_are_those_of_the_files(self):
         # In KB of 1,000 bytes, the page's gzipped size too. Each compiler
@@ -125,7 +176,7 @@ class Downloads(unittest.TestCase):
         with open(os.path.join(SOURCE, "README.md")) as f:
             rows = re.findall(r"^\| `([^`]+)` \| [^|]* \| ([^|]+) \|$", f.read(), re.M)
         sizes = {name: said for name, said in rows if said.strip()}
-        self.assertEqual(len(sizes), 6, rows)
+        self.assertEqual(len(sizes), 7, rows)
         for name, said in sizes.items():
             with self.subTest(file=name):
                 with open(self.path(name), "rb") as f:

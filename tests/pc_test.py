@@ -1,0 +1,523 @@
+"""The USB image on a bare PC, in qemu, booted three ways: by BIOS from a
+hard disk, by BIOS from a 1.44 MB floppy holding the BIOS part alone, and by
+UEFI (OVMF). Each session of one table is typed at each, and at the native
+program in tmux at 80 by 25, and every row of the screen must be the same.
+
+Keys go in through QMP's send-key, once the first prompt shows (keys typed
+before it reach the firmware). The BIOS screen is read from video memory at
+B8000h with pmemsave; the UEFI screen is the firmware's serial console,
+drawn by tmux at 80 by 25 (OVMF copies its text screen there, cursor moves
+and all). The bells are counted as the speaker's gate and data bits going
+on in port 61h, seen by qemu's trace of writes to its devices.
+
+A terminal has no DOS line editor, so the terminal is typed what leaves the
+same screen (F3 after dir is dir again); the few rows that only DOS's
+editor draws (Escape's backslash and indent, F5's @, ^C, ^Z) are given in
+the table and stand in for the terminal's rows there.
+
+The program ends by handing the PC to its next boot device: a boot sector
+of the test's own on the next disk (a floppy after the hard disk, a hard
+disk after the floppy, as SeaBIOS offers only the first hard disk), or for
+UEFI an EFI application of its own on a second disk; either writes to
+isa-debug-exit, which ends qemu with a status of its own.
+
+Each qemu runs in a process group of its own, with a keeper that ends it
+however the test ends, as DOSBox is kept. How long each session took, from
+qemu's start to its last screen, is printed; it decides nothing.
+
+Usage: pc_test.py NATIVE-PRANKSHELL USB.img FLOPPY.img
+PC_WAYS, if set, names the ways to boot (bios-disk bios-floppy uefi).
+"""
+import concurrent.futures
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "release"))
+import dosbox_run  # noqa: E402
+import terminal_test  # noqa: E402
+import usb_image  # noqa: E402
+
+NATIVE = USB = FLOPPY = None
+# terminal_test's Terminal is made one at a time: it numbers its servers.
+TERMINALS = threading.Lock()
+WAIT_SECONDS = 60
+P = "C:\\>"
+FAREWELL = "So long, SUCKER!!!"
+BANNER_BELLS = 7
+# Once typed, the screen is there at once, and the next boot device is
+# soon booted; a wrong screen, or none booted, is not waited on for long.
+SCREEN_SECONDS = 15
+# Long enough for many more bells than any session rings.
+BELL_SECONDS = 10
+# What the test's own next boot device writes to isa-debug-exit; qemu then
+# ends with status 2n+1.
+HANDED_OVER = 0x2A
+
+
+class Key(str):
+    """A key by name, rather than text to type."""
+
+
+ENTER, BSPACE, TAB, ESC = Key("Enter"), Key("BSpace"), Key("Tab"), Key("Escape")
+F1, F2, F3, F4, F5 = (Key(f"F{n}") for n in range(1, 6))
+LEFT, RIGHT, INS, DEL = Key("Left"), Key("Right"), Key("IC"), Key("DC")
+CTRL_C, CTRL_Z, CTRL_D = Key("C-c"), Key("C-z"), Key("C-d")
+
+# Each as QMP's qcodes, held together.
+QCODES = {"Enter": ["ret"], "BSpace": ["backspace"], "Tab": ["tab"], "Escape": ["esc"],
+          "Left": ["left"], "Right": ["right"], "IC": ["insert"], "DC": ["delete"],
+          "C-c": ["ctrl", "c"], "C-z": ["ctrl", "z"],
+          **{f"F{n}": [f"f{n}"] for n in range(1, 7)},
+          " ": ["spc"], "/": ["slash"], "\\": ["backslash"], ".": ["dot"], "-": ["minus"],
+          ":": ["shift", "semicolon"]}
+
+
+def qcodes(char):
+    if char in QCODES:
+        return QCODES[char]
+    if char.isupper():
+        return ["shift", char.lower()]
+    return [char]
+
+
+def line(*typed):
+    """Keys that type each text, then Enter."""
+    return [key for text in typed for key in (text, ENTER)]
+
+
+class Session:
+    """Keys typed at the PC, and those that leave the same screen in a
+    terminal; rows (number: text) that only DOS's editor draws; the bells
+    it rings; and whether it ends, by handing the PC over."""
+
+    def __init__(self, name, pc, native=None, rows=None, bells=BANNER_BELLS, ends=False):
+        self.name, self.pc, self.native = name, pc, pc if native is None else native
+        self.rows, self.bells, self.ends = rows or {}, bells, ends
+
+
+SESSIONS = [
+    Session("start-up banner", []),
+    Session("dir", line("dir")),
+    Session("cls", line("whoami", "cls")),
+    # Enough lines to scroll at row 25.
+    Session("five-way rows", line(*["dir", "ver", "time", "mem", "dir", "ver", "time", "mem",
+                                    "dir", "ver"])),
+    # 127 characters are taken; each one past them rings the bell.
+    Session("a line past 127 characters", line("x" * 130), line("x" * 127),
+            bells=BANNER_BELLS + 3),
+    Session("template keys",
+            line("dir /w") + [F3, ENTER, F2, "/", "/x", ENTER, F4, "/", F3, ENTER, RIGHT,
+                              RIGHT, ENTER] + line("ver") + [F1, F1, F1, ENTER],
+            line("dir /w", "dir /w", "dir /x", "/x", "/x", "ver", "ver")),
+    # Ins lasts to the end of its line: x then overwrites.
+    Session("editing keys",
+            line("vxer") + [F1, DEL, F3, ENTER, "vr", ENTER, F1, INS, "e", F3, ENTER, F1, "x",
+                            F3, ENTER, "dix", BSPACE, "r", ENTER, "verx", LEFT, ENTER, "ver",
+                            TAB, "x", ENTER],
+            line("vxer", "ver", "vr", "ver", "vxr") + ["dix", BSPACE, "r", ENTER] + line("ver")
+            + ["ver", TAB, "x", ENTER]),
+    Session("escape", ["xyz", ESC, "ver", ENTER], [ENTER] + line("ver"),
+            rows={1: P + "xyz\\", 2: "    ver"}),
+    Session("F5", ["ver", F5, F3, ENTER], [ENTER] + line("ver"),
+            rows={1: P + "ver@", 2: "    ver"}),
+    Session("ctrl-c", ["abc", CTRL_C, "ver", ENTER], [ENTER] + line("ver"),
+            rows={1: P + "abc^C"}),
+    Session("ctrl-z then enter", line("ver") + [CTRL_Z, ENTER], line("ver", "") + [CTRL_D],
+            rows={4: P + "^Z", 5: ""}, ends=True),
+    Session("exit", line("dir", "Exit"), ends=True),
+]
+
+
+def wait_for(test, what, seconds=WAIT_SECONDS, seen=lambda: ""):
+    deadline = time.monotonic() + seconds
+    while True:
+        value = test()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"no {what} after {seconds} s; screen:\n{seen()}")
+        time.sleep(0.02)
+
+
+def native_rows(session):
+    """The native program's 25 rows after the session's terminal keys."""
+    terminal_test.COMMAND = [NATIVE]
+    terminal_test.PROGRAM = NATIVE
+    term = terminal_test.Terminal()
+    try:
+        term.wait_for(lambda r: r[1] == P, "first prompt")
+        for key in session.native:
+            term.type(key) if isinstance(key, Key) else term.type("-l", key)
+        if session.ends:
+            assert term.ended() == 0, "the native program did not end"
+            return term.rows()
+        # Done once the cursor waits after a prompt and the screen holds
+        # still: the program has read all that was typed.
+        still = []
+
+        def settled(rows):
+            x, y = map(int, term.tmux("display", "-p", "-t", "t",
+                                      "#{cursor_x} #{cursor_y}").split())
+            still[:] = (still + [rows])[-10:]
+            return rows[y] == P and x == len(P) and len(still) == 10 and all(
+                r == rows for r in still)
+        return term.wait_for(settled, "the last prompt")
+    finally:
+        term.close()
+
+
+# The test's own next boot device. A boot sector: mov al, 2Ah; out F4h, al;
+# then halt for good.
+HANDOVER_SECTOR = (bytes([0xB0, HANDED_OVER, 0xE6, 0xF4, 0xFA, 0xF4, 0xEB, 0xFD])
+                   .ljust(510, b"\0") + b"\x55\xaa")
+
+
+def handover_efi():
+    """An x86-64 EFI application, as small as a PE32+ image can be: one
+    section of code, the boot sector's same instructions. Its code
+    is position-independent, so it needs no relocations."""
+    code = HANDOVER_SECTOR[:8]
+    dos = b"MZ".ljust(0x3C, b"\0") + struct.pack("<I", 0x40)
+    coff = struct.pack("<4sHHIIIHH", b"PE\0\0", 0x8664, 1, 0, 0, 0, 240,
+                       0x0022)  # an executable image, any address
+    optional = struct.pack("<HBBIIIIIQIIHHHHHHIIIIHHQQQQII", 0x20B, 0, 0, 0x200, 0, 0,
+                           0x1000, 0x1000, 0x10000000, 0x1000, 0x200, 0, 0, 0, 0, 0, 0, 0,
+                           0x2000, 0x200, 0, 10,  # an EFI application
+                           0, 0x10000, 0x1000, 0x10000, 0x1000, 0, 16) + bytes(16 * 8)
+    section = struct.pack("<8sIIIIIIHHI", b".text", len(code), 0x1000, 0x200, 0x200, 0, 0,
+                          0, 0, 0x60000020)  # code, executable, readable
+    return (dos + coff + optional + section).ljust(0x200, b"\0") + code.ljust(0x200, b"\0")
+
+
+class Qmp:
+    def __init__(self, path):
+        self.sock = socket.socket(socket.AF_UNIX)
+        self.sock.settimeout(WAIT_SECONDS)
+        self.sock.connect(path)
+        self.file = self.sock.makefile("rb")
+        self.read()
+        self.ask("qmp_capabilities")
+
+    def read(self):
+        while True:
+            said = json.loads(self.file.readline() or b'{"error": "closed"}')
+            if "event" not in said:
+                return said
+
+    def ask(self, command, **arguments):
+        self.sock.sendall(json.dumps({"execute": command, "arguments": arguments}).encode())
+        said = self.read()
+        if "error" in said:
+            raise RuntimeError(f"QMP {command}: {said['error']}")
+        return said["return"]
+
+    def key(self, names):
+        self.ask("send-key", keys=[{"type": "qcode", "data": n} for n in names],
+                 **{"hold-time": 10})
+
+    def close(self):
+        self.sock.close()
+
+
+def firmware(name):
+    for folder in ("/usr/share/OVMF", "/usr/share/ovmf", "/usr/share/qemu"):
+        path = os.path.join(folder, name)
+        if os.path.exists(path):
+            return path
+    raise AssertionError(f"no {name}: install ovmf")
+
+
+class Pc:
+    """One qemu, booted one way, in a folder of its own."""
+
+    def __init__(self, way):
+        self.way = way
+        self.folder = tempfile.mkdtemp(prefix="prankshell-pc-")
+        self.started = time.monotonic()
+        self.keepers = []
+        self.trace = self.path("trace.log")
+        self.traced = self.queued = self.taken = self.tones = 0
+        self.sounding = False
+        self.qmp_path = self.path("qmp")
+        self.serial = self.path("serial")
+        self.term = None
+        command = [shutil.which("qemu-system-x86_64") or "qemu-system-x86_64", "-nodefaults",
+                   "-display", "none", "-vga", "std", "-m", "128",
+                   "-qmp", f"unix:{self.qmp_path},server=on,wait=off",
+                   "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
+                   "-trace", "memory_region_ops_write", "-trace", "ps2_put_keycode",
+                   "-trace", "ps2_read_data"]
+        # The next boot device: a disk holding the test's own boot sector
+        # and EFI application.
+        next_disk = self.path("next.img")
+        with open(next_disk, "wb") as f:
+            f.write(usb_image.usb_image(HANDOVER_SECTOR, handover_efi(), 0))
+        next_floppy = self.path("next-floppy.img")
+        with open(next_floppy, "wb") as f:
+            f.write(HANDOVER_SECTOR.ljust(usb_image.FLOPPY_BYTES, b"\0"))
+
+        def disk(name, file, order, bus=None):
+            return ["-drive", f"if=none,id={name},format=raw,file={file}",
+                    "-device", f"ide-hd,drive={name},bootindex={order}"
+                    + (f",bus={bus}" if bus else "")]
+
+        def floppy(file, order):
+            return ["-drive", f"if=floppy,format=raw,file={file}",
+                    "-global", f"isa-fdc.bootindexA={order}"]
+
+        # Written to by the program (a stick is not read-only), so copies.
+        if way == "bios-disk":
+            shutil.copyfile(USB, self.path("usb.img"))
+            command += ["-machine", "pc,accel=tcg", *disk("usb", self.path("usb.img"), 0),
+                        *floppy(next_floppy, 1)]
+        elif way == "bios-floppy":
+            shutil.copyfile(FLOPPY, self.path("floppy.img"))
+            command += ["-machine", "pc,accel=tcg", *floppy(self.path("floppy.img"), 0),
+                        *disk("next", next_disk, 1)]
+        else:
+            shutil.copyfile(USB, self.path("usb.img"))
+            shutil.copyfile(firmware("OVMF_VARS_4M.fd"), self.path("vars.fd"))
+            with open(self.serial, "wb"):
+                pass
+            command += ["-machine", "q35,accel=tcg",
+                        "-drive", f"if=pflash,format=raw,readonly=on,file={firmware('OVMF_CODE_4M.fd')}",
+                        "-drive", f"if=pflash,format=raw,file={self.path('vars.fd')}",
+                        *disk("usb", self.path("usb.img"), 0, "ide.0"),
+                        *disk("next", next_disk, 1, "ide.1"),
+                        "-serial", f"file:{self.serial}"]
+            # The serial console, drawn by a terminal, whose server is kept
+            # as qemu is.
+            with TERMINALS:
+                terminal_test.PROGRAM = self.serial
+                self.term = terminal_test.Terminal("tail", "-c", "+1", "-f", self.serial)
+            self.keep(self.term.folder.name,
+                      int(self.term.tmux("display", "-p", "-t", "t", "#{pid}")))
+        with open(self.trace, "w") as trace:
+            self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL, stderr=trace,
+                                         start_new_session=True)
+        self.keep(self.folder, self.qemu.pid)
+        self.qmp = None
+        try:
+            wait_for(lambda: os.path.exists(self.qmp_path) or self.qemu.poll() is not None,
+                     "QMP socket")
+            if self.qemu.poll() is not None:
+                with open(self.trace) as f:
+                    raise AssertionError(f"qemu ended at start: {f.read()[-2000:]}")
+            self.qmp = Qmp(self.qmp_path)
+        except BaseException:
+            self.close()
+            raise
+
+    def keep(self, folder, group):
+        """A keeper, as DOSBox has: if this test goes first, however it
+        goes, it ends the process group and removes the folder."""
+        read, write = os.pipe()
+        keeper = subprocess.Popen([sys.executable, "-c", dosbox_run.KEEPER, folder], stdin=read,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  start_new_session=True)
+        os.close(read)
+        told = os.fdopen(write, "w")
+        told.write(f"{group}\n")
+        told.flush()
+        self.keepers.append((keeper, told))
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def rows(self):
+        if self.term:
+            return self.term.rows()
+        screen = self.path("screen")
+        self.qmp.ask("pmemsave", val=0xB8000, size=4000, filename=screen)
+        with open(screen, "rb") as f:
+            cells = f.read()
+        return [cells[r * 160:(r + 1) * 160:2].decode("cp437").replace("\0", " ").rstrip()
+                for r in range(25)]
+
+    def colours(self):
+        """What is not the screen's plain colours: for BIOS, each cell whose
+        attribute is not grey on black, as a BIOS leaves the screen; for
+        UEFI, any colour the firmware's console sent (it sends none while
+        the colours stay its own)."""
+        if self.term:
+            screen = self.term.tmux("capture-pane", "-p", "-e", "-t", "t")
+            return sorted(set(re.findall(r"\x1b\[[0-9;]*m", screen)))
+        with open(self.path("screen"), "rb") as f:
+            cells = f.read()
+        # The first few, by row and column.
+        return [(n // 80, n % 80, hex(a)) for n, a in enumerate(cells[1::2]) if a != 0x07][:5]
+
+    def seen(self):
+        try:
+            return "\n".join(self.rows())
+        except (OSError, RuntimeError):
+            return "(qemu gone)"
+
+    def wait_rows(self, test, what, seconds=WAIT_SECONDS):
+        return wait_for(lambda: self.qemu.poll() is None and test(self.rows()), what, seconds,
+                        seen=self.seen)
+
+    def follow(self):
+        """Reads what qemu has traced since the last call: the bytes of keys
+        queued at the keyboard, those the controller has taken from it for
+        the firmware, and the times the speaker went on (its gate and data
+        bits in port 61h). The trace is qemu's standard error, written at
+        once."""
+        with open(self.trace, "rb") as f:
+            f.seek(self.traced)
+            lines = f.read().split(b"\n")[:-1]
+        self.traced += sum(len(line) + 1 for line in lines)
+        for line in lines:
+            # F0h, a key's release, is joined to the next byte: they come
+            # to the controller as one.
+            if line.startswith(b"ps2_put_keycode") and not line.endswith(b"0xf0"):
+                self.queued += 1
+            elif line.startswith(b"ps2_read_data"):
+                self.taken += 1
+            elif b"'pcspk'" in line:
+                value = int(re.search(rb"value (0x[0-9a-f]+)", line).group(1), 16)
+                self.tones += value & 3 == 3 and not self.sounding
+                self.sounding = value & 3 == 3
+
+    def type(self, keys):
+        """Types each key once the controller has taken the last one's bytes
+        (or more: it also hands the firmware its own answers), so that none
+        is lost, however slowly the PC runs."""
+        self.follow()
+        ahead = self.taken - self.queued
+        for key in keys:
+            for char in [key] if isinstance(key, Key) else key:
+                self.qmp.key(qcodes(char))
+                wait_for(lambda: self.follow() or self.taken - self.queued >= ahead,
+                         "the key taken", seen=self.seen)
+
+    def bells(self, expected):
+        """How many times the speaker has gone on, once it has as often as
+        expected or has had the time to: the tones go on in the background
+        while the program runs."""
+        try:
+            wait_for(lambda: self.follow() or self.tones >= expected, "bells", BELL_SECONDS)
+        except AssertionError:
+            pass
+        return self.tones
+
+    def ended(self):
+        """qemu's status once it has ended by itself."""
+        try:
+            return self.qemu.wait(timeout=SCREEN_SECONDS)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def close(self):
+        if self.qmp:
+            self.qmp.close()
+        if self.qemu.poll() is None:
+            os.killpg(self.qemu.pid, signal.SIGKILL)
+            self.qemu.wait()
+        if self.term:
+            self.term.close()
+        for keeper, told in self.keepers:
+            told.write("done\n")
+            told.close()
+            keeper.wait()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+WAYS = tuple(os.environ.get("PC_WAYS", "bios-disk bios-floppy uefi").split())
+
+
+def run_session(session, way, expected):
+    """Types the session at a PC booted way. Returns (error or None, the
+    seconds to the prompt, the seconds of the whole session)."""
+    pc = Pc(way)
+    try:
+        pc.wait_rows(lambda r: r[1] == P, "first prompt")
+        prompt = time.monotonic() - pc.started
+        pc.type(session.pc)
+        if session.ends:
+            # The rows up to the farewell: the firmware writes its own
+            # below, as it boots the next device.
+            last = expected.index(FAREWELL) + 1
+            try:
+                pc.wait_rows(lambda r: r[:last] == expected[:last], "the farewell",
+                             SCREEN_SECONDS)
+            except AssertionError:
+                pass
+            if pc.qemu.poll() is None:
+                rows = pc.rows()[:last]
+            else:
+                rows = None
+            status = pc.ended()
+            if rows is not None and rows != expected[:last]:
+                return (f"the screen up to the farewell differs from the native one (!):\n"
+                        + diff(expected[:last], rows)), prompt, None
+            if status != HANDED_OVER * 2 + 1:
+                said = (f"qemu ended with status {status}" if status is not None else
+                        f"qemu still running after {SCREEN_SECONDS} s")
+                return (f"no hand-over to the next boot device ({said}); screen:\n"
+                        + "\n".join(rows or [])), prompt, None
+        else:
+            try:
+                pc.wait_rows(lambda r: r == expected, "the expected screen", SCREEN_SECONDS)
+            except AssertionError:
+                return (f"the screen after {SCREEN_SECONDS} s differs from the native one "
+                        f"(!):\n{diff(expected, pc.rows())}"), prompt, None
+            odd = pc.colours()
+            if odd:
+                return f"colours other than the screen's own: {odd}; screen:\n{pc.seen()}", \
+                    prompt, None
+        bells = pc.bells(session.bells)
+        if bells != session.bells:
+            return f"{bells} bells, not {session.bells}", prompt, None
+        return None, prompt, time.monotonic() - pc.started
+    finally:
+        pc.close()
+
+
+def diff(expected, seen):
+    return "\n".join(f"{'  ' if a == b else '! '}{n:2} {b!r}" + ("" if a == b else f"\n   want {a!r}")
+                     for n, (a, b) in enumerate(zip(expected, seen)))
+
+
+class Sessions(unittest.TestCase):
+    def test_each_session_leaves_the_native_screen_booted_each_way(self):
+        expected = {}
+        for session in SESSIONS:
+            rows = native_rows(session)
+            for n, text in session.rows.items():
+                rows[n] = text
+            expected[session.name] = rows
+        workers = max(1, min(4, (os.cpu_count() or 2) - 1))
+        with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+            runs = {(s.name, way): pool.submit(run_session, s, way, expected[s.name])
+                    for s in SESSIONS for way in WAYS}
+        figures = []
+        for (name, way), run in runs.items():
+            error, prompt, seconds = run.result()
+            figures.append(f"{name:28} {way:12} prompt {prompt:5.2f} s  session "
+                           + (f"{seconds:5.2f} s" if seconds else "  -"))
+            with self.subTest(session=name, way=way):
+                if error:
+                    self.fail(f"{name}, booted {way}: {error}")
+        print("\n" + "\n".join(figures))
+
+
+if __name__ == "__main__":
+    NATIVE, USB, FLOPPY = map(os.path.abspath, sys.argv[1:4])
+    del sys.argv[1:4]
+    unittest.main(verbosity=2)
