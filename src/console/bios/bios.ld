@@ -32,7 +32,10 @@ SECTIONS
     .symtab 0 : { *(.symtab) }
     .strtab 0 : { *(.strtab) }
     .shstrtab 0 : { *(.shstrtab) }
-    /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) *(.llvm_addrsig) }
+    /* .got.plt: lld 19 makes the header of a table of addresses for
+       position-independent code, which this is not, even when nothing
+       uses it. */
+    /DISCARD/ : { *(.got.plt) *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) *(.llvm_addrsig) }
 }
 __program_sectors = (__load_end - 0x200) / 512;
 /* A disk's partition table starts at byte 440 (the disk signature), and

@@ -17,7 +17,10 @@ SECTIONS
     }
     /* The linker's own table of names, which a flat binary leaves out. */
     .shstrtab 0 : { *(.shstrtab) }
-    /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) }
+    /* .got.plt: lld 19 makes the header of a table of addresses for
+       position-independent code, which this is not, even when nothing
+       uses it. */
+    /DISCARD/ : { *(.got.plt) *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) }
 }
 /* What the block DOS gives must hold: the PSP, the image, .bss and the
    stack, which has the rest. A round figure, the README's, so that a
