@@ -3,8 +3,9 @@ hard disk, by BIOS from a 1.44 MB floppy holding the BIOS part alone, and by
 UEFI (OVMF). Each session of one table is typed at each, and at the native
 program in tmux at 80 by 25, and every row of the screen must be the same.
 
-Keys go in through QMP's send-key, once the first prompt shows (keys typed
-before it reach the firmware). The BIOS screen is read from video memory at
+Keys go in through QMP's input-send-event, once the first prompt shows
+(keys typed before it reach the firmware), each once the keyboard
+controller has taken the last. The BIOS screen is read from video memory at
 B8000h with pmemsave; the UEFI screen is the firmware's serial console,
 drawn by tmux at 80 by 25 (OVMF copies its text screen there, cursor moves
 and all). The bells are counted as the speaker's gate and data bits going
@@ -219,8 +220,13 @@ class Qmp:
         return said["return"]
 
     def key(self, names):
-        self.ask("send-key", keys=[{"type": "qcode", "data": n} for n in names],
-                 **{"hold-time": 10})
+        """Presses the keys in turn and lets them go in reverse, all queued at
+        the keyboard before qemu answers, so that the trace then holds
+        every byte of it."""
+        def event(name, down):
+            return {"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": name}}}
+        self.ask("input-send-event", events=[event(n, True) for n in names]
+                 + [event(n, False) for n in reversed(names)])
 
     def close(self):
         self.sock.close()
