@@ -3,8 +3,9 @@ hard disk, by BIOS from a 1.44 MB floppy holding the BIOS part alone, and by
 UEFI (OVMF). Each session of one table is typed at each, and at the native
 program in tmux at 80 by 25, and every row of the screen must be the same.
 
-Keys go in through QMP's send-key, once the first prompt shows (keys typed
-before it reach the firmware). The BIOS screen is read from video memory at
+Keys go in through QMP's input-send-event, once the first prompt shows
+(keys typed before it reach the firmware), each once the keyboard
+controller has taken the last. The BIOS screen is read from video memory at
 B8000h with pmemsave; the UEFI screen is the firmware's serial console,
 drawn by tmux at 80 by 25 (OVMF copies its text screen there, cursor moves
 and all). The bells are counted as the speaker's gate and data bits going
@@ -25,7 +26,7 @@ Each qemu runs in a process group of its own, with a keeper that ends it
 however the test ends, as DOSBox is kept. How long each session took, from
 qemu's start to its last screen, is printed; it decides nothing.
 
-Usage: pc_test.py NATIVE-PRANKSHELL USB.img FLOPPY.img
+Usage: pc_test.py NATIVE-PRANKSHELL USB.img FLOPPY.img [-- TEST...]
 PC_WAYS, if set, names the ways to boot (bios-disk bios-floppy uefi).
 """
 import concurrent.futures
@@ -48,6 +49,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "release"))
 import dosbox_run  # noqa: E402
+import harness  # noqa: E402
 import terminal_test  # noqa: E402
 import usb_image  # noqa: E402
 
@@ -63,6 +65,9 @@ BANNER_BELLS = 7
 SCREEN_SECONDS = 15
 # Long enough for many more bells than any session rings.
 BELL_SECONDS = 10
+# How often the trace is read while a key waits to be taken: the PC takes
+# a key in a few milliseconds.
+KEY_POLL = 0.002
 # What the test's own next boot device writes to isa-debug-exit; qemu then
 # ends with status 2n+1.
 HANDED_OVER = 0x2A
@@ -142,17 +147,6 @@ SESSIONS = [
 ]
 
 
-def wait_for(test, what, seconds=WAIT_SECONDS, seen=lambda: ""):
-    deadline = time.monotonic() + seconds
-    while True:
-        value = test()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"no {what} after {seconds} s; screen:\n{seen()}")
-        time.sleep(0.02)
-
-
 def native_rows(session):
     """The native program's 25 rows after the session's terminal keys."""
     terminal_test.COMMAND = [NATIVE]
@@ -226,8 +220,13 @@ class Qmp:
         return said["return"]
 
     def key(self, names):
-        self.ask("send-key", keys=[{"type": "qcode", "data": n} for n in names],
-                 **{"hold-time": 10})
+        """Presses the keys in turn and lets them go in reverse, all queued at
+        the keyboard before qemu answers, so that the trace then holds
+        every byte of it."""
+        def event(name, down):
+            return {"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": name}}}
+        self.ask("input-send-event", events=[event(n, True) for n in names]
+                 + [event(n, False) for n in reversed(names)])
 
     def close(self):
         self.sock.close()
@@ -313,8 +312,8 @@ class Pc:
         self.keep(self.folder, self.qemu.pid)
         self.qmp = None
         try:
-            wait_for(lambda: os.path.exists(self.qmp_path) or self.qemu.poll() is not None,
-                     "QMP socket")
+            harness.wait_for(lambda: os.path.exists(self.qmp_path), "QMP socket", WAIT_SECONDS,
+                             running=self.running)
             if self.qemu.poll() is not None:
                 with open(self.trace) as f:
                     raise AssertionError(f"qemu ended at start: {f.read()[-2000:]}")
@@ -362,15 +361,24 @@ class Pc:
         # The first few, by row and column.
         return [(n // 80, n % 80, hex(a)) for n, a in enumerate(cells[1::2]) if a != 0x07][:5]
 
-    def seen(self):
+    def running(self):
+        return self.qemu.poll() is None
+
+    def screen(self):
+        """The rows, or None once they cannot be read: BIOS's go with qemu."""
         try:
-            return "\n".join(self.rows())
+            return self.rows()
         except (OSError, RuntimeError):
-            return "(qemu gone)"
+            return None
+
+    def seen(self):
+        return self.screen() or "(qemu gone)"
 
     def wait_rows(self, test, what, seconds=WAIT_SECONDS):
-        return wait_for(lambda: self.qemu.poll() is None and test(self.rows()), what, seconds,
-                        seen=self.seen)
+        def look():
+            rows = self.screen()
+            return rows is not None and test(rows)
+        return harness.wait_for(look, what, seconds, seen=self.seen, running=self.running)
 
     def follow(self):
         """Reads what qemu has traced since the last call: the bytes of keys
@@ -403,15 +411,17 @@ class Pc:
         for key in keys:
             for char in [key] if isinstance(key, Key) else key:
                 self.qmp.key(qcodes(char))
-                wait_for(lambda: self.follow() or self.taken - self.queued >= ahead,
-                         "the key taken", seen=self.seen)
+                harness.wait_for(lambda: self.follow() or self.taken - self.queued >= ahead,
+                                 f"the key {char!r} taken", WAIT_SECONDS, seen=self.seen,
+                                 running=self.running, every=KEY_POLL)
 
     def bells(self, expected):
         """How many times the speaker has gone on, once it has as often as
         expected or has had the time to: the tones go on in the background
         while the program runs."""
         try:
-            wait_for(lambda: self.follow() or self.tones >= expected, "bells", BELL_SECONDS)
+            harness.wait_for(lambda: self.follow() or self.tones >= expected, "bells",
+                             BELL_SECONDS, running=self.running)
         except AssertionError:
             pass
         return self.tones
@@ -458,40 +468,43 @@ def run_session(session, way, expected):
                              SCREEN_SECONDS)
             except AssertionError:
                 pass
-            if pc.qemu.poll() is None:
-                rows = pc.rows()[:last]
-            else:
-                rows = None
+            rows = pc.screen() if pc.running() else None
+            rows = rows and rows[:last]
             status = pc.ended()
             if rows is not None and rows != expected[:last]:
-                return (f"the screen up to the farewell differs from the native one (!):\n"
-                        + diff(expected[:last], rows)), prompt, None
+                return differs("the screen up to the farewell", rows, expected[:last]), \
+                    prompt, None
             if status != HANDED_OVER * 2 + 1:
                 said = (f"qemu ended with status {status}" if status is not None else
                         f"qemu still running after {SCREEN_SECONDS} s")
                 return (f"no hand-over to the next boot device ({said}); screen:\n"
-                        + "\n".join(rows or [])), prompt, None
+                        + harness.show(rows or "(qemu gone)")), prompt, None
         else:
             try:
                 pc.wait_rows(lambda r: r == expected, "the expected screen", SCREEN_SECONDS)
             except AssertionError:
-                return (f"the screen after {SCREEN_SECONDS} s differs from the native one "
-                        f"(!):\n{diff(expected, pc.rows())}"), prompt, None
+                return differs(f"the screen after {SCREEN_SECONDS} s", pc.seen(), expected), \
+                    prompt, None
             odd = pc.colours()
             if odd:
-                return f"colours other than the screen's own: {odd}; screen:\n{pc.seen()}", \
-                    prompt, None
+                return (f"colours other than the screen's own: {odd}; screen:\n"
+                        + harness.show(pc.seen())), prompt, None
         bells = pc.bells(session.bells)
         if bells != session.bells:
-            return f"{bells} bells, not {session.bells}", prompt, None
+            return (f"{bells} bells, not {session.bells}; screen:\n"
+                    + harness.show(pc.seen())), prompt, None
         return None, prompt, time.monotonic() - pc.started
     finally:
         pc.close()
 
 
-def diff(expected, seen):
-    return "\n".join(f"{'  ' if a == b else '! '}{n:2} {b!r}" + ("" if a == b else f"\n   want {a!r}")
-                     for n, (a, b) in enumerate(zip(expected, seen)))
+def differs(what, seen, expected):
+    """What differs from the native screen: the first row that does, and
+    the whole screen seen."""
+    if not isinstance(seen, list):
+        return f"{what}: {seen}"
+    return (f"{what} differs from the native one: "
+            f"{harness.first_difference(seen, expected)}\nscreen:\n{harness.show(seen)}")
 
 
 class Sessions(unittest.TestCase):
@@ -518,6 +531,6 @@ class Sessions(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    NATIVE, USB, FLOPPY = map(os.path.abspath, sys.argv[1:4])
-    del sys.argv[1:4]
+    NATIVE, USB, FLOPPY = map(os.path.abspath, harness.command_line(
+        "NATIVE-PRANKSHELL USB.img FLOPPY.img", 3))
     unittest.main(verbosity=2)

@@ -167,14 +167,63 @@ size_t cursor_column()
     return column;
 }
 
-// The PC speaker's tone, and a pause before the next bell.
-void bell()
+// The bell: the PC speaker's tone for 120 ms, then 40 ms of silence, so
+// that bells in a row are heard one by one. A bell only joins the queue:
+// the tones go on, by a timer of the firmware's, while the program writes
+// and waits for keys.
+constexpr std::uint64_t tone_time = 1200000;  // In units of 100 ns.
+constexpr std::uint64_t gap_time = 400000;
+
+enum class Sound : uint8_t { idle, tone, gap };
+
+struct Bells {
+    uint8_t waiting;
+    Sound sound;
+    // Signalled when the tone or the gap is over.
+    efi::Event timer;
+} bells;
+
+void sound_for(Sound sound, std::uint64_t time)
 {
-    flush_run();
+    bells.sound = sound;
+    efi::system->boot_services->set_timer(bells.timer, efi::TimerRelative, time);
+}
+
+void next_bell()
+{
+    if (bells.sound != Sound::idle || bells.waiting == 0)
+        return;
+    --bells.waiting;
     pc_speaker::on();
-    efi::system->boot_services->stall(120000);
-    pc_speaker::off();
-    efi::system->boot_services->stall(40000);
+    sound_for(Sound::tone, tone_time);
+}
+
+// The timer has run out: the tone's end, or the next bell's start.
+void timer_ran_out()
+{
+    if (bells.sound == Sound::tone) {
+        pc_speaker::off();
+        sound_for(Sound::gap, gap_time);
+        return;
+    }
+    bells.sound = Sound::idle;
+    next_bell();
+}
+
+// Moves the queue on, without waiting.
+void sound_bells()
+{
+    while (bells.sound != Sound::idle
+           && efi::system->boot_services->check_event(bells.timer) == efi::SUCCESS)
+        timer_ran_out();
+}
+
+void ring()
+{
+    if (bells.waiting < 0xFF)
+        ++bells.waiting;
+    sound_bells();
+    next_bell();
 }
 
 // The byte a typed character stands for in code page 437; '?' for one it
@@ -212,8 +261,16 @@ Key next_key()
 {
     flush_run();
     for (;;) {
+        sound_bells();
+        // The key, or the bells' timer while they sound.
+        efi::Event events[2] = {in->wait_for_key, bells.timer};
         std::uint64_t index;
-        efi::system->boot_services->wait_for_event(1, &in->wait_for_key, &index);
+        efi::system->boot_services->wait_for_event(bells.sound != Sound::idle ? 2 : 1, events,
+                                                   &index);
+        if (index == 1) {
+            timer_ran_out();
+            continue;
+        }
         efi::InputKey key;
         if (in->read_key_stroke(in, &key) != efi::SUCCESS)
             continue;
@@ -224,7 +281,7 @@ Key next_key()
     }
 }
 
-constexpr EchoScreen echo = {put, next_row, erase, cursor_column, bell};
+constexpr EchoScreen echo = {put, next_row, erase, cursor_column, ring};
 
 // The editor, made at start-up in zeroed storage: made by the compiler, its
 // dozen KiB of mostly zeros would be initialized data, bytes of the file.
@@ -241,6 +298,8 @@ void uefi_console_start()
     // Mode 0 is the 80 by 25 that every firmware has.
     out->set_mode(out, 0);
     out->enable_cursor(out, 1);
+    efi::system->boot_services->create_event(efi::EVT_TIMER, efi::TPL_APPLICATION, nullptr,
+                                             nullptr, &bells.timer);
     editor = new (editor_storage) LineEditor(echo, LINE_LIMIT);
 }
 
@@ -267,11 +326,12 @@ bool write_output(const char* bytes, std::size_t size)
         if (c == '\n')
             next_row();
         else if (c == '\a')
-            bell();
+            ring();
         else
             put(c);
     }
     flush_run();
+    sound_bells();
     return true;
 }
 
@@ -290,6 +350,12 @@ void write_error_line(char* line, std::size_t size)
 
 void finish()
 {
+    // The last bells are heard out before the PC goes on.
+    while (bells.sound != Sound::idle) {
+        std::uint64_t index;
+        efi::system->boot_services->wait_for_event(1, &bells.timer, &index);
+        timer_ran_out();
+    }
 }
 
 } // namespace platform

@@ -61,14 +61,27 @@ struct SimpleTextOutput {
     SimpleTextOutputMode* mode;
 };
 
+// An event that is signalled when its timer runs out, and nothing else.
+constexpr std::uint32_t EVT_TIMER = 0x80000000;
+constexpr std::uint64_t TPL_APPLICATION = 4;
+
+enum TimerDelay : std::uint32_t { TimerCancel, TimerPeriodic, TimerRelative };
+
 struct BootServices {
     TableHeader header;
-    // From RaiseTPL to SetTimer.
-    void* unused_1[9];
+    // From RaiseTPL to FreePool.
+    void* unused_1[7];
+    Status (*create_event)(std::uint32_t type, std::uint64_t notify_tpl, void* notify_function,
+                           void* notify_context, Event* event);
+    // The trigger time in units of 100 ns.
+    Status (*set_timer)(Event event, TimerDelay type, std::uint64_t trigger_time);
     Status (*wait_for_event)(std::uint64_t count, Event* events, std::uint64_t* index);
-    // From SignalEvent to GetNextMonotonicCount.
-    void* unused_2[18];
-    Status (*stall)(std::uint64_t microseconds);
+    // SignalEvent and CloseEvent.
+    void* unused_2[2];
+    // SUCCESS, and the event no longer signalled, if it was; else NOT_READY.
+    Status (*check_event)(Event event);
+    // From InstallProtocolInterface to Stall.
+    void* unused_3[16];
     Status (*set_watchdog_timer)(std::uint64_t timeout, std::uint64_t code, std::uint64_t size,
                                  const char16_t* data);
 };
@@ -88,8 +101,10 @@ struct SystemTable {
 };
 
 // Offsets as the firmware's interface fixes them.
+static_assert(offsetof(BootServices, create_event) == 0x50);
+static_assert(offsetof(BootServices, set_timer) == 0x58);
 static_assert(offsetof(BootServices, wait_for_event) == 0x60);
-static_assert(offsetof(BootServices, stall) == 0xF8);
+static_assert(offsetof(BootServices, check_event) == 0x78);
 static_assert(offsetof(BootServices, set_watchdog_timer) == 0x100);
 static_assert(offsetof(SystemTable, con_in) == 0x30);
 static_assert(offsetof(SystemTable, con_out) == 0x40);
