@@ -14,7 +14,9 @@ import os
 import re
 import sys
 
-import dos_size
+# No .pyc beside the sources: the tests keep the checkout as it was.
+sys.dont_write_bytecode = True
+import dos_size  # noqa: E402
 
 BOOT_BUDGET = 440
 BUDGET = 16384
