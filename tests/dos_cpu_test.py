@@ -8,13 +8,16 @@ address and bytes. On a 386 it must run to its farewell and status 0. A
 program that neither ends nor refuses within a bound of instructions fails
 too, with where it was.
 
-Usage: dos_cpu_test.py PRANKSHL.COM
+Usage: dos_cpu_test.py PRANKSHL.COM [-- TEST...]
 """
 import sys
 import unittest
 
 import unicorn
 from unicorn import x86_const as x86
+
+sys.dont_write_bytecode = True
+import harness  # noqa: E402
 
 PROGRAM = None
 SEGMENT = 0x1000
@@ -133,5 +136,5 @@ class Start(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM = sys.argv.pop(1)
+    PROGRAM, = harness.command_line("PRANKSHL.COM", 1)
     unittest.main(verbosity=2)

@@ -3,7 +3,7 @@ double-click opens one, with a scrollback: wineconsole on an Xvfb, in a Wine
 folder of its own that is made on the first run. The test's results come
 back in GoogleTest's JSON report.
 
-Usage: windows_console_test.py WINE WINE-FOLDER TEST.EXE PRANKSHELL.EXE
+Usage: windows_console_test.py WINE WINE-FOLDER TEST.EXE PRANKSHELL.EXE [-- GTEST-OPTION...]
 """
 import json
 import os
@@ -17,7 +17,11 @@ import xvfb  # noqa: E402
 
 
 def main():
-    wine, prefix, test, program = sys.argv[1:5]
+    # After "--", GoogleTest's own options, such as --gtest_filter.
+    words = sys.argv[1:]
+    at = words.index("--") if "--" in words else len(words)
+    wine, prefix, test, program = words[:at]
+    options = words[at + 1:]
     server = shutil.which("wineserver")
     display, screen = xvfb.start()
     env = {**os.environ, "WINEPREFIX": os.path.abspath(prefix), "WINEDEBUG": "-all",
@@ -29,7 +33,7 @@ def main():
             # path for one below the current folder.
             try:
                 subprocess.run([wine, "wineconsole", test, "--gtest_output=json:report.json",
-                                program], env=env, stdin=subprocess.DEVNULL,
+                                *options, program], env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                timeout=240, cwd=folder)
             finally:
