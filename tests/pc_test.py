@@ -128,13 +128,16 @@ class Session:
         self.rows, self.bells, self.ends = rows or {}, bells, ends
 
 
+TO_THE_LAST_ROW = ["dir", "ver", "time", "mem", "dir", "ver", "time", "mem", "dir", "ver"]
 SESSIONS = [
     Session("start-up banner", []),
     Session("dir", line("dir")),
     Session("cls", line("whoami", "cls")),
     # Enough lines to scroll at row 25.
-    Session("five-way rows", line(*["dir", "ver", "time", "mem", "dir", "ver", "time", "mem",
-                                    "dir", "ver"])),
+    Session("five-way rows", line(*TO_THE_LAST_ROW)),
+    # The last row's last cell typed: the screen scrolls only once the row
+    # is left, as a terminal's does.
+    Session("a line to the last cell", line(*TO_THE_LAST_ROW, "x" * (80 - len(P)))),
     # 127 characters are taken; each one past them rings the bell.
     Session("a line past 127 characters", line("x" * 130), line("x" * 127),
             bells=BANNER_BELLS + 3),
