@@ -336,6 +336,7 @@ class Pc:
         self.serial = self.path("serial")
         self.term = None
         self.pictures = 0
+        self.paused = False
         command = [shutil.which("qemu-system-x86_64") or "qemu-system-x86_64", "-nodefaults",
                    "-display", "none", "-vga", "std", "-m", "128",
                    "-qmp", f"unix:{self.qmp_path},server=on,wait=off",
@@ -445,6 +446,23 @@ class Pc:
 
     def running(self):
         return self.qemu.poll() is None
+
+    def pause(self):
+        """Holds the PC still; False if qemu has gone."""
+        try:
+            self.qmp.ask("stop")
+        except (OSError, RuntimeError):
+            return False
+        self.paused = True
+        return True
+
+    def resume(self):
+        if self.paused:
+            self.paused = False
+            try:
+                self.qmp.ask("cont")
+            except (OSError, RuntimeError):
+                pass
 
     def cells(self):
         """The firmware's own screen, from a screendump: its lit cells,
@@ -564,15 +582,17 @@ def run_session(session, way, expected, cursor):
                              SCREEN_SECONDS)
             except AssertionError:
                 pass
-            rows = pc.screen() if pc.running() else None
+            # Held still while its screen is read: the next boot device
+            # would end qemu soon.
+            rows = pc.screen() if pc.pause() else None
             rows = rows and rows[:last]
             if rows is not None and rows != expected[:last]:
-                return differs("the screen up to the farewell", rows, expected[:last]), \
-                    prompt, None, pc.pictures
-            # The next boot device may end qemu before the screen is taken.
-            error = pc.term and rows and firmware_screen(pc, expected, None, last, False)
+                return differs("the screen up to the farewell", rows, expected[:last]) \
+                    + also_firmware_screen(pc, expected, None, last), prompt, None, pc.pictures
+            error = pc.term and rows and firmware_screen(pc, expected, None, last)
             if error:
                 return error, prompt, None, pc.pictures
+            pc.resume()
             status = pc.ended()
             if status != HANDED_OVER * 2 + 1:
                 said = (f"qemu ended with status {status}" if status is not None else
@@ -583,8 +603,8 @@ def run_session(session, way, expected, cursor):
             try:
                 pc.wait_rows(lambda r: r == expected, "the expected screen", SCREEN_SECONDS)
             except AssertionError:
-                return differs(f"the screen after {SCREEN_SECONDS} s", pc.seen(), expected), \
-                    prompt, None, pc.pictures
+                return differs(f"the screen after {SCREEN_SECONDS} s", pc.seen(), expected) \
+                    + also_firmware_screen(pc, expected, cursor), prompt, None, pc.pictures
             error = pc.term and firmware_screen(pc, expected, cursor)
             if error:
                 return error, prompt, None, pc.pictures
@@ -601,7 +621,8 @@ def run_session(session, way, expected, cursor):
         pc.close()
 
 
-def firmware_screen(pc, expected, cursor, compared=ROWS, required=True):
+def firmware_screen(pc, expected, cursor, compared=ROWS, required=True, seconds=SCREEN_SECONDS,
+                    serial=True):
     """None once the firmware's own screen lights just the cells that the
     first compared rows expected fill, the cursor's cell aside; else what
     differs, both ways, with the serial console's rows. The picture is
@@ -624,9 +645,13 @@ def firmware_screen(pc, expected, cursor, compared=ROWS, required=True):
         if picture is None:
             return True
         seen[:] = [picture]
-        return fits(picture)
+        if fits(picture):
+            return True
+        # A PC held still draws nothing more.
+        pc.resume()
+        return False
     try:
-        harness.wait_for(look, "the expected cells", SCREEN_SECONDS, running=pc.running,
+        harness.wait_for(look, "the expected cells", seconds, running=pc.running,
                          every=PICTURE_POLL)
     except AssertionError:
         pass
@@ -650,7 +675,16 @@ def firmware_screen(pc, expected, cursor, compared=ROWS, required=True):
                if compared < ROWS else "")
             + f"\ncells lit on the screen ('_' the cursor's, not compared):\n{show(lit)}"
             + f"\ncells the native rows fill:\n{show(want)}"
-            + f"\nthe serial console's rows:\n{harness.show(pc.seen())}")
+            + (f"\nthe serial console's rows:\n{harness.show(pc.seen())}" if serial else ""))
+
+
+def also_firmware_screen(pc, expected, cursor, compared=ROWS):
+    """For a UEFI screen that differs already: whether the firmware's own
+    screen does too, from one picture, as the rows have had their wait."""
+    if not pc.term:
+        return ""
+    error = firmware_screen(pc, expected, cursor, compared, False, 0, False)
+    return f"\nand {error}" if error else "\n(the firmware's own screen lights the cells expected)"
 
 
 def differs(what, seen, expected):
