@@ -11,6 +11,15 @@ drawn by tmux at 80 by 25 (OVMF copies its text screen there, cursor moves
 and all). The bells are counted as the speaker's gate and data bits going
 on in port 61h, seen by qemu's trace of writes to its devices.
 
+tmux keeps a terminal's own rules, so the serial view can look right while
+the firmware's real screen has done otherwise (scrolled at the last cell,
+say). So, once the UEFI rows match, the real screen is also read, by QMP's
+screendump: each of its 80 by 25 cells is lit if any pixel differs from
+the background, and the lit cells must be the cells the native rows fill,
+the cursor's cell aside. The cells are UEFI's narrow glyphs, 8 by 19
+pixels, and the firmware centres its text in the picture; a lit pixel
+outside that area says the geometry is wrong.
+
 A terminal has no DOS line editor, so the terminal is typed what leaves the
 same screen (F3 after dir is dir again); the few rows that only DOS's
 editor draws (Escape's backslash and indent, F5's @, ^C, ^Z) are given in
@@ -71,6 +80,11 @@ KEY_POLL = 0.002
 # What the test's own next boot device writes to isa-debug-exit; qemu then
 # ends with status 2n+1.
 HANDED_OVER = 0x2A
+COLUMNS, ROWS = 80, 25
+# The cell of a UEFI console's text on a graphics screen: the narrow glyph.
+GLYPH_WIDTH, GLYPH_HEIGHT = 8, 19
+# How often the firmware's screen is taken while it may still be drawing.
+PICTURE_POLL = 0.05
 
 
 class Key(str):
@@ -114,13 +128,16 @@ class Session:
         self.rows, self.bells, self.ends = rows or {}, bells, ends
 
 
+TO_THE_LAST_ROW = ["dir", "ver", "time", "mem", "dir", "ver", "time", "mem", "dir", "ver"]
 SESSIONS = [
     Session("start-up banner", []),
     Session("dir", line("dir")),
     Session("cls", line("whoami", "cls")),
     # Enough lines to scroll at row 25.
-    Session("five-way rows", line(*["dir", "ver", "time", "mem", "dir", "ver", "time", "mem",
-                                    "dir", "ver"])),
+    Session("five-way rows", line(*TO_THE_LAST_ROW)),
+    # The last row's last cell typed: the screen scrolls only once the row
+    # is left, as a terminal's does.
+    Session("a line to the last cell", line(*TO_THE_LAST_ROW, "x" * (80 - len(P)))),
     # 127 characters are taken; each one past them rings the bell.
     Session("a line past 127 characters", line("x" * 130), line("x" * 127),
             bells=BANNER_BELLS + 3),
@@ -148,7 +165,8 @@ SESSIONS = [
 
 
 def native_rows(session):
-    """The native program's 25 rows after the session's terminal keys."""
+    """The native program's 25 rows after the session's terminal keys, and
+    its cursor (column, row) if it has not ended."""
     terminal_test.COMMAND = [NATIVE]
     terminal_test.PROGRAM = NATIVE
     term = terminal_test.Terminal()
@@ -158,18 +176,19 @@ def native_rows(session):
             term.type(key) if isinstance(key, Key) else term.type("-l", key)
         if session.ends:
             assert term.ended() == 0, "the native program did not end"
-            return term.rows()
+            return term.rows(), None
         # Done once the cursor waits after a prompt and the screen holds
         # still: the program has read all that was typed.
-        still = []
+        still, cursor = [], []
 
         def settled(rows):
             x, y = map(int, term.tmux("display", "-p", "-t", "t",
                                       "#{cursor_x} #{cursor_y}").split())
             still[:] = (still + [rows])[-10:]
+            cursor[:] = [x, y]
             return rows[y] == P and x == len(P) and len(still) == 10 and all(
                 r == rows for r in still)
-        return term.wait_for(settled, "the last prompt")
+        return term.wait_for(settled, "the last prompt"), tuple(cursor)
     finally:
         term.close()
 
@@ -232,6 +251,68 @@ class Qmp:
         self.sock.close()
 
 
+def read_ppm(path):
+    """A binary PPM, as qemu's screendump writes it: (width, height, RGB bytes)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    if not header:
+        raise AssertionError(f"not a PPM with 8-bit colours: {data[:20]!r}")
+    width, height = int(header.group(1)), int(header.group(2))
+    pixels = data[header.end():]
+    if len(pixels) < width * height * 3:
+        raise AssertionError(f"a PPM of {width}x{height} cut short at {len(pixels)} bytes")
+    return width, height, pixels
+
+
+def text_area(width, height):
+    """Where the firmware draws its 80 by 25 cells: centred in the picture."""
+    across, down = COLUMNS * GLYPH_WIDTH, ROWS * GLYPH_HEIGHT
+    if across > width or down > height:
+        raise AssertionError(f"a picture of {width}x{height} has no room for {COLUMNS}x{ROWS}"
+                             f" cells of {GLYPH_WIDTH}x{GLYPH_HEIGHT}")
+    return (width - across) // 2, (height - down) // 2
+
+
+def lit_cells(width, height, pixels):
+    """The screen as 25 rows of '#' for a cell with any pixel other than the
+    background, '.' for one without; and whether any pixel outside the text
+    area is lit. The background is the picture's corner, which a clear
+    leaves as it leaves a blank cell."""
+    left, top = text_area(width, height)
+    stride, background = width * 3, pixels[:3]
+    blank_line = background * width
+    start, end = left * 3, (left + COLUMNS * GLYPH_WIDTH) * 3
+    blank_text, blank_cell = background * (COLUMNS * GLYPH_WIDTH), background * GLYPH_WIDTH
+    outside = False
+    rows = []
+    for r in range(ROWS):
+        lit = [False] * COLUMNS
+        for y in range(top + r * GLYPH_HEIGHT, top + (r + 1) * GLYPH_HEIGHT):
+            line = pixels[y * stride:(y + 1) * stride]
+            if line == blank_line:
+                continue
+            outside = outside or line[:start] != blank_line[:start] or line[end:] != \
+                blank_line[end:]
+            text = line[start:end]
+            if text == blank_text:
+                continue
+            for c in range(COLUMNS):
+                at = c * GLYPH_WIDTH * 3
+                lit[c] = lit[c] or text[at:at + GLYPH_WIDTH * 3] != blank_cell
+        rows.append("".join("#" if x else "." for x in lit))
+    for y in [*range(top), *range(top + ROWS * GLYPH_HEIGHT, height)]:
+        outside = outside or pixels[y * stride:(y + 1) * stride] != blank_line
+    return rows, outside
+
+
+def filled_cells(rows):
+    """The native rows as the cells they fill: '#' for a character that is
+    not a blank."""
+    return ["".join("." if ch == " " else "#" for ch in row.ljust(COLUMNS)[:COLUMNS])
+            for row in rows]
+
+
 def firmware(name):
     for folder in ("/usr/share/OVMF", "/usr/share/ovmf", "/usr/share/qemu"):
         path = os.path.join(folder, name)
@@ -254,6 +335,8 @@ class Pc:
         self.qmp_path = self.path("qmp")
         self.serial = self.path("serial")
         self.term = None
+        self.pictures = 0
+        self.paused = False
         command = [shutil.which("qemu-system-x86_64") or "qemu-system-x86_64", "-nodefaults",
                    "-display", "none", "-vga", "std", "-m", "128",
                    "-qmp", f"unix:{self.qmp_path},server=on,wait=off",
@@ -364,6 +447,36 @@ class Pc:
     def running(self):
         return self.qemu.poll() is None
 
+    def pause(self):
+        """Holds the PC still; False if qemu has gone."""
+        try:
+            self.qmp.ask("stop")
+        except (OSError, RuntimeError):
+            return False
+        self.paused = True
+        return True
+
+    def resume(self):
+        if self.paused:
+            self.paused = False
+            try:
+                self.qmp.ask("cont")
+            except (OSError, RuntimeError):
+                pass
+
+    def cells(self):
+        """The firmware's own screen, from a screendump: its lit cells,
+        whether any pixel outside its text is lit, and the picture's size;
+        None once qemu has gone."""
+        picture = self.path("screen.ppm")
+        try:
+            self.qmp.ask("screendump", filename=picture)
+        except (OSError, RuntimeError):
+            return None
+        self.pictures += 1
+        width, height, pixels = read_ppm(picture)
+        return (*lit_cells(width, height, pixels), (width, height))
+
     def screen(self):
         """The rows, or None once they cannot be read: BIOS's go with qemu."""
         try:
@@ -451,9 +564,10 @@ class Pc:
 WAYS = tuple(os.environ.get("PC_WAYS", "bios-disk bios-floppy uefi").split())
 
 
-def run_session(session, way, expected):
+def run_session(session, way, expected, cursor):
     """Types the session at a PC booted way. Returns (error or None, the
-    seconds to the prompt, the seconds of the whole session)."""
+    seconds to the prompt, the seconds of the whole session, the pictures
+    taken of the screen)."""
     pc = Pc(way)
     try:
         pc.wait_rows(lambda r: r[1] == P, "first prompt")
@@ -468,34 +582,109 @@ def run_session(session, way, expected):
                              SCREEN_SECONDS)
             except AssertionError:
                 pass
-            rows = pc.screen() if pc.running() else None
+            # Held still while its screen is read: the next boot device
+            # would end qemu soon.
+            rows = pc.screen() if pc.pause() else None
             rows = rows and rows[:last]
-            status = pc.ended()
             if rows is not None and rows != expected[:last]:
-                return differs("the screen up to the farewell", rows, expected[:last]), \
-                    prompt, None
+                return differs("the screen up to the farewell", rows, expected[:last]) \
+                    + also_firmware_screen(pc, expected, None, last), prompt, None, pc.pictures
+            error = pc.term and rows and firmware_screen(pc, expected, None, last)
+            if error:
+                return error, prompt, None, pc.pictures
+            pc.resume()
+            status = pc.ended()
             if status != HANDED_OVER * 2 + 1:
                 said = (f"qemu ended with status {status}" if status is not None else
                         f"qemu still running after {SCREEN_SECONDS} s")
                 return (f"no hand-over to the next boot device ({said}); screen:\n"
-                        + harness.show(rows or "(qemu gone)")), prompt, None
+                        + harness.show(rows or "(qemu gone)")), prompt, None, pc.pictures
         else:
             try:
                 pc.wait_rows(lambda r: r == expected, "the expected screen", SCREEN_SECONDS)
             except AssertionError:
-                return differs(f"the screen after {SCREEN_SECONDS} s", pc.seen(), expected), \
-                    prompt, None
+                return differs(f"the screen after {SCREEN_SECONDS} s", pc.seen(), expected) \
+                    + also_firmware_screen(pc, expected, cursor), prompt, None, pc.pictures
+            error = pc.term and firmware_screen(pc, expected, cursor)
+            if error:
+                return error, prompt, None, pc.pictures
             odd = pc.colours()
             if odd:
                 return (f"colours other than the screen's own: {odd}; screen:\n"
-                        + harness.show(pc.seen())), prompt, None
+                        + harness.show(pc.seen())), prompt, None, pc.pictures
         bells = pc.bells(session.bells)
         if bells != session.bells:
             return (f"{bells} bells, not {session.bells}; screen:\n"
-                    + harness.show(pc.seen())), prompt, None
-        return None, prompt, time.monotonic() - pc.started
+                    + harness.show(pc.seen())), prompt, None, pc.pictures
+        return None, prompt, time.monotonic() - pc.started, pc.pictures
     finally:
         pc.close()
+
+
+def firmware_screen(pc, expected, cursor, compared=ROWS, required=True, seconds=SCREEN_SECONDS,
+                    serial=True):
+    """None once the firmware's own screen lights just the cells that the
+    first compared rows expected fill, the cursor's cell aside; else what
+    differs, both ways, with the serial console's rows. The picture is
+    taken until it does, as the screen may still be drawing. Without
+    required, qemu gone before any picture is none to see."""
+    want = filled_cells(expected)
+    if cursor:
+        x, y = min(cursor[0], COLUMNS - 1), cursor[1]
+        want[y] = want[y][:x] + "_" + want[y][x + 1:]
+    seen = []
+
+    def fits(picture):
+        lit, outside, _ = picture
+        if cursor:
+            lit[y] = lit[y][:x] + "_" + lit[y][x + 1:]
+        return not outside and lit[:compared] == want[:compared]
+
+    def look():
+        picture = pc.cells()
+        if picture is None:
+            return True
+        seen[:] = [picture]
+        if fits(picture):
+            return True
+        # A PC held still draws nothing more.
+        pc.resume()
+        return False
+    try:
+        harness.wait_for(look, "the expected cells", seconds, running=pc.running,
+                         every=PICTURE_POLL)
+    except AssertionError:
+        pass
+    if not seen:
+        return "no picture of the firmware's screen: qemu gone" if required else None
+    if fits(seen[0]):
+        return None
+    lit, outside, (width, height) = seen[0]
+    left, top = text_area(width, height)
+    differ = {n for n in range(compared) if lit[n] != want[n]}
+
+    def show(cells):
+        return "\n".join(f"{'>' if n in differ else ' '}{n + 1:3}|{row}"
+                         for n, row in enumerate(cells))
+    return (f"the firmware's own screen, a screendump of {width}x{height} read as {COLUMNS}x"
+            f"{ROWS} cells of {GLYPH_WIDTH}x{GLYPH_HEIGHT} from ({left},{top}), differs from"
+            " the native rows"
+            + (f" in rows {', '.join(str(n + 1) for n in sorted(differ))}" if differ else "")
+            + ("; and pixels outside those cells are lit" if outside else "")
+            + (f" (rows past {compared} not compared: the firmware's own)"
+               if compared < ROWS else "")
+            + f"\ncells lit on the screen ('_' the cursor's, not compared):\n{show(lit)}"
+            + f"\ncells the native rows fill:\n{show(want)}"
+            + (f"\nthe serial console's rows:\n{harness.show(pc.seen())}" if serial else ""))
+
+
+def also_firmware_screen(pc, expected, cursor, compared=ROWS):
+    """For a UEFI screen that differs already: whether the firmware's own
+    screen does too, from one picture, as the rows have had their wait."""
+    if not pc.term:
+        return ""
+    error = firmware_screen(pc, expected, cursor, compared, False, 0, False)
+    return f"\nand {error}" if error else "\n(the firmware's own screen lights the cells expected)"
 
 
 def differs(what, seen, expected):
@@ -509,21 +698,23 @@ def differs(what, seen, expected):
 
 class Sessions(unittest.TestCase):
     def test_each_session_leaves_the_native_screen_booted_each_way(self):
-        expected = {}
+        expected, cursors = {}, {}
         for session in SESSIONS:
-            rows = native_rows(session)
+            rows, cursors[session.name] = native_rows(session)
             for n, text in session.rows.items():
                 rows[n] = text
             expected[session.name] = rows
         workers = max(1, min(4, (os.cpu_count() or 2) - 1))
         with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-            runs = {(s.name, way): pool.submit(run_session, s, way, expected[s.name])
+            runs = {(s.name, way): pool.submit(run_session, s, way, expected[s.name],
+                                               cursors[s.name])
                     for s in SESSIONS for way in WAYS}
         figures = []
         for (name, way), run in runs.items():
-            error, prompt, seconds = run.result()
+            error, prompt, seconds, pictures = run.result()
             figures.append(f"{name:28} {way:12} prompt {prompt:5.2f} s  session "
-                           + (f"{seconds:5.2f} s" if seconds else "  -"))
+                           + (f"{seconds:5.2f} s" if seconds else "  -")
+                           + (f"  screendumps {pictures}" if way == "uefi" else ""))
             with self.subTest(session=name, way=way):
                 if error:
                     self.fail(f"{name}, booted {way}: {error}")
