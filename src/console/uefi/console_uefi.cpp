@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "efi.h"
 #include "line_editor.h"
@@ -283,10 +282,7 @@ Key next_key()
 
 constexpr EchoScreen echo = {put, next_row, erase, cursor_column, ring};
 
-// The editor, made at start-up in zeroed storage: made by the compiler, its
-// dozen KiB of mostly zeros would be initialized data, bytes of the file.
-alignas(LineEditor) unsigned char editor_storage[sizeof(LineEditor)];
-LineEditor* editor;
+LineEditor editor(echo, LINE_LIMIT);
 
 } // namespace
 
@@ -300,7 +296,6 @@ void uefi_console_start()
     out->enable_cursor(out, 1);
     efi::system->boot_services->create_event(efi::EVT_TIMER, efi::TPL_APPLICATION, nullptr,
                                              nullptr, &bells.timer);
-    editor = new (editor_storage) LineEditor(echo, LINE_LIMIT);
 }
 
 namespace platform {
@@ -312,10 +307,10 @@ bool is_screen()
 
 std::size_t read_input(unsigned char* block, std::size_t size)
 {
-    while (!editor->take(next_key())) {
+    while (!editor.take(next_key())) {
     }
-    const size_t n = std::min(editor->line_size(), size);
-    std::memcpy(block, editor->line(), n);
+    const size_t n = std::min(editor.line_size(), size);
+    std::memcpy(block, editor.line(), n);
     return n;
 }
 
