@@ -5,7 +5,6 @@
 
 #include <emscripten.h>
 
-#include <cstring>
 
 #include "line_editor.h"
 #include "platform.h"
@@ -39,9 +38,6 @@ const EchoScreen screen{page_put, page_newline, page_erase, page_column, page_re
 // A typed line is cut off at 4,095 characters, as a terminal's line
 // discipline cuts it.
 LineEditor editor(screen, LineEditor::max_limit);
-// How much of the finished line the program has been given.
-std::size_t handed;
-bool finished;
 
 } // namespace
 
@@ -63,23 +59,14 @@ std::size_t read_input(unsigned char* block, std::size_t size)
 {
     // One typed line at a time, or a piece of one; the input never ends
     // here: only a typed Ctrl-Z ends it.
-    while (!finished) {
+    while (!editor.has_line_left()) {
         const int k = page_key();
         if (k < 0)
             page_wait();
         else
-            finished = editor.take(static_cast<Key>(k));
+            editor.take(static_cast<Key>(k));
     }
-    std::size_t n = editor.line_size() - handed;
-    if (n > size)
-        n = size;
-    std::memcpy(block, editor.line() + handed, n);
-    handed += n;
-    if (handed == editor.line_size()) {
-        handed = 0;
-        finished = false;
-    }
-    return n;
+    return editor.hand_out(block, size);
 }
 
 std::size_t error_text(Error, char*, std::size_t)

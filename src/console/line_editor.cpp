@@ -24,6 +24,19 @@ std::size_t LineEditor::line_size() const
     return size_;
 }
 
+std::size_t LineEditor::hand_out(unsigned char* block, std::size_t size)
+{
+    if (!has_line_left())
+        return 0;
+    std::size_t n = size_ - handed_;
+    if (n > size)
+        n = size;
+    for (std::size_t i = 0; i < n; i++)
+        block[i] = line_[handed_ + i];
+    handed_ += n;
+    return n;
+}
+
 void LineEditor::echo(unsigned char c)
 {
     if (c == keys::tab) {
@@ -90,6 +103,7 @@ bool LineEditor::finish(bool keep)
     }
     line_[size_++] = '\n';
     finished_ = true;
+    handed_ = 0;
     return true;
 }
 

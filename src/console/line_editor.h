@@ -70,6 +70,14 @@ public:
     const unsigned char* line() const;
     std::size_t line_size() const;
 
+    // True while some of the finished line has not been handed out.
+    bool has_line_left() const { return finished_ && handed_ < size_; }
+
+    // Up to size bytes more of the finished line into block, for a reader
+    // that takes the line in pieces; returns how many, 0 once it is all
+    // handed out.
+    std::size_t hand_out(unsigned char* block, std::size_t size);
+
 private:
     static constexpr std::size_t no_column = ~std::size_t{0};
 
@@ -98,6 +106,8 @@ private:
     // F2 or F4, waiting for the character that says how far; or 0.
     Key awaiting_ = 0;
     bool finished_ = false;
+    // How much of the finished line hand_out has given.
+    std::size_t handed_ = 0;
     // The column the line's first key found the cursor in.
     std::size_t start_column_ = no_column;
 };

@@ -219,10 +219,6 @@ constexpr EchoScreen echo = {put, newline, erase, column, ring};
 constexpr std::size_t line_limit = 127;
 LineEditor editor(echo, line_limit);
 
-// What is left of the last line the editor finished.
-const unsigned char* line_rest;
-std::size_t line_left;
-
 } // namespace
 
 namespace platform {
@@ -235,22 +231,15 @@ bool is_screen()
 std::size_t read_input(unsigned char* block, std::size_t size)
 {
     find_screen();
-    while (line_left == 0) {
+    while (!editor.has_line_left()) {
         show_cursor();
         while (!key_waiting()) {
             sound_bells();
             idle();
         }
-        if (editor.take(key_of(take_key()))) {
-            line_rest = editor.line();
-            line_left = editor.line_size();
-        }
+        editor.take(key_of(take_key()));
     }
-    const std::size_t n = size < line_left ? size : line_left;
-    for (std::size_t i = 0; i < n; ++i)
-        block[i] = line_rest[i];
-    line_rest += n;
-    line_left -= n;
+    const std::size_t n = editor.hand_out(block, size);
     show_cursor();
     return n;
 }

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "efi.h"
 #include "line_editor.h"
@@ -307,11 +306,9 @@ bool is_screen()
 
 std::size_t read_input(unsigned char* block, std::size_t size)
 {
-    while (!editor.take(next_key())) {
-    }
-    const size_t n = std::min(editor.line_size(), size);
-    std::memcpy(block, editor.line(), n);
-    return n;
+    while (!editor.has_line_left())
+        editor.take(next_key());
+    return editor.hand_out(block, size);
 }
 
 bool write_output(const char* bytes, std::size_t size)
