@@ -168,7 +168,6 @@ def main():
     epoch = int(os.environ.get("SOURCE_DATE_EPOCH", FAT_EPOCH_START))
     write(sys.argv[3], usb_image(bios, efi, epoch))
     if len(sys.argv) == 5:
-        check_bios(bios)
         write(sys.argv[4], bios.ljust(FLOPPY_BYTES, b"\0"))
 
 

@@ -124,7 +124,9 @@ def in_tmux(keys):
         term.wait_for(lambda r: r[1] == P, "first prompt")
         names = {"Return": "Enter", "BackSpace": "BSpace", "ctrl+d": "C-d"}
         for key in keys:
-            if isinstance(key, tuple):
+            if key == ("key", "Return"):
+                term.enter()
+            elif isinstance(key, tuple):
                 term.type(names[key[1]])
             else:
                 term.type("-l", key)

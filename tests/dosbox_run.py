@@ -85,17 +85,27 @@ shutil.rmtree(sys.argv[1], ignore_errors=True)
 KEEPERS = []
 
 
+def start_keeper(folder):
+    """A keeper of folder, in a session of its own, and the file it reads:
+    a process group's id written there, then "done" once that group has
+    ended. When the file closes, however its writer went, the keeper ends
+    the group if it was not done, and removes the folder."""
+    read, write = os.pipe()
+    keeper = subprocess.Popen([sys.executable, "-c", KEEPER, folder], stdin=read,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              start_new_session=True)
+    os.close(read)
+    return keeper, os.fdopen(write, "w")
+
+
 def run_batch(files, batch, seconds=120):
     """Runs the lines of batch as RUN.BAT in DOSBox, in a folder holding
     files ({name: bytes}), and returns every file of the folder after it."""
     folder = tempfile.mkdtemp(prefix="prankshell-dosbox-")
-    read, write = os.pipe()
     KEEPERS[:] = [k for k in KEEPERS if k.poll() is None]
-    KEEPERS.append(subprocess.Popen([sys.executable, "-c", KEEPER, folder], stdin=read,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                    start_new_session=True))
-    os.close(read)
-    with os.fdopen(write, "w") as keeper:
+    process, keeper = start_keeper(folder)
+    KEEPERS.append(process)
+    with keeper:
         for name, data in files.items():
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(data)

@@ -173,7 +173,10 @@ def native_rows(session):
     try:
         term.wait_for(lambda r: r[1] == P, "first prompt")
         for key in session.native:
-            term.type(key) if isinstance(key, Key) else term.type("-l", key)
+            if key == ENTER:
+                term.enter()
+            else:
+                term.type(key) if isinstance(key, Key) else term.type("-l", key)
         if session.ends:
             assert term.ended() == 0, "the native program did not end"
             return term.rows(), None
@@ -182,8 +185,7 @@ def native_rows(session):
         still, cursor = [], []
 
         def settled(rows):
-            x, y = map(int, term.tmux("display", "-p", "-t", "t",
-                                      "#{cursor_x} #{cursor_y}").split())
+            x, y = term.cursor()
             still[:] = (still + [rows])[-10:]
             cursor[:] = [x, y]
             return rows[y] == P and x == len(P) and len(still) == 10 and all(
@@ -408,12 +410,7 @@ class Pc:
     def keep(self, folder, group):
         """A keeper, as DOSBox has: if this test goes first, however it
         goes, it ends the process group and removes the folder."""
-        read, write = os.pipe()
-        keeper = subprocess.Popen([sys.executable, "-c", dosbox_run.KEEPER, folder], stdin=read,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                  start_new_session=True)
-        os.close(read)
-        told = os.fdopen(write, "w")
+        keeper, told = dosbox_run.start_keeper(folder)
         told.write(f"{group}\n")
         told.flush()
         self.keepers.append((keeper, told))

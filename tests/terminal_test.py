@@ -78,6 +78,11 @@ class Terminal:
         rows = self.tmux("capture-pane", "-p", "-t", "t").split("\n")[:25]
         return rows + [""] * (25 - len(rows))
 
+    def cursor(self):
+        """The cursor's column and row."""
+        x, y = self.tmux("display", "-p", "-t", "t", "#{cursor_x} #{cursor_y}").split()
+        return int(x), int(y)
+
     def running(self):
         """Whether the pane's program still runs."""
         return self.tmux("display", "-p", "-t", "t", "#{pane_dead}").strip() != "1"
@@ -109,6 +114,26 @@ class Terminal:
 
     def type(self, *keys):
         self.tmux("send-keys", "-t", "t", *keys)
+
+    def enter(self, prompt="C:\\>"):
+        """Enter, and a wait until the program has answered the line: the
+        cursor after a fresh prompt in another line of the pane's history,
+        or the program ended. A terminal echoes what is typed at once, so a
+        key typed sooner would stand in the middle of the answer."""
+        def where():
+            x, y, history = map(int, self.tmux(
+                "display", "-p", "-t", "t", "#{cursor_x} #{cursor_y} #{history_size}").split())
+            return x, y, history + y
+
+        before = where()[2]
+        self.type("Enter")
+
+        def answered(rows):
+            if not self.running():
+                return True
+            x, y, line = where()
+            return rows[y] == prompt and x == len(prompt) and line != before
+        self.wait_for(answered, "the answer to a line", running=lambda: True)
 
     def ended(self):
         """The program's exit status once it has ended; fails with the screen

@@ -640,8 +640,7 @@ class SameAsTheTerminal(Page):
             return rows[row][:col].endswith(P) and len(rows[row]) == col
 
         def native():
-            x, y = map(int, term.tmux("display", "-p", "-t", "t",
-                                      "#{cursor_x} #{cursor_y}").split())
+            x, y = term.cursor()
             rows = term.rows()
             return at_prompt(rows, y, x) and rows == term.rows() and (rows, (y, x))
 

@@ -86,7 +86,7 @@ def main():
     assert len(answers) == len(lines) - 1, "one answer a line, but for exit"
     for keys, kind in table:
         said = {a for line, a in zip(lines, answers) if line.upper() in keys}
-        want = {"FiveWay": 5, "Silent": 1}.get(kind, 1)
+        want = 5 if kind == "FiveWay" else 1
         assert len(said) == want and (kind != "Silent" or said == {b""}), (keys, said)
     for name, data in (("every_text.in", typed), ("every_text.out", out)):
         with open(os.path.join(HERE, name), "wb") as f:
