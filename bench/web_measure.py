@@ -41,7 +41,7 @@ import time
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "helpers"))
 sys.path.insert(0, HERE)
 import harness  # noqa: E402
 from measure import MIX  # noqa: E402

@@ -10,6 +10,7 @@ too, with where it was.
 
 Usage: dos_cpu_test.py PRANKSHL.COM [-- TEST...]
 """
+import os
 import sys
 import unittest
 
@@ -17,6 +18,7 @@ import unicorn
 from unicorn import x86_const as x86
 
 sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers"))
 import harness  # noqa: E402
 
 PROGRAM = None

@@ -24,7 +24,7 @@ import tempfile
 import unittest
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers"))
 import dosbox_run  # noqa: E402
 import harness  # noqa: E402
 import terminal_test  # noqa: E402

@@ -55,7 +55,7 @@ import unittest
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "helpers"))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "release"))
 import dosbox_run  # noqa: E402
 import harness  # noqa: E402

@@ -12,16 +12,16 @@ Usage: pipes_test.py [EMULATOR...] PATH-TO-PRANKSHELL [-- TEST...]
 
 A program built for Windows (a .exe, run under an emulator such as Wine)
 must end its lines with CR LF, and has no signals and no non-blocking pipes.
-So must one for DOS (a .COM, run in DOSBox by tests/dosbox_run.py, which
+So must one for DOS (a .COM, run in DOSBox by tests/helpers/dosbox_run.py, which
 hands it its input and takes its output through files): for it, only the
 dialogue is tried, as what is tried on the streams themselves would try the
 wrapper.
 
 The reasons in the reports are the system's own: on Windows its texts for
 the codes, in its language, from the helper that the setting
-PRANKSHELL_WINDOWS_REASON names (tests/windows_reason.cpp); without one,
+PRANKSHELL_WINDOWS_REASON names (tests/helpers/windows_reason.cpp); without one,
 only the reports' form is checked. Under Wine, a run that Wine itself
-failed is made again (tests/wine_failures.py).
+failed is made again (tests/helpers/wine_failures.py).
 """
 import fcntl
 import os
@@ -38,6 +38,7 @@ import time
 import unittest
 
 sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers"))
 import harness  # noqa: E402
 import wine_failures  # noqa: E402
 

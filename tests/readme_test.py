@@ -8,6 +8,7 @@ import sys
 import unittest
 
 sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers"))
 import harness  # noqa: E402
 
 SOURCE = None

@@ -20,7 +20,7 @@ import threading
 import unittest
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers"))
 import harness  # noqa: E402
 import terminal_test  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402

@@ -1,6 +1,6 @@
-// Text mode's line end, where DOS and Windows programs reading our output
-// expect it: each newline goes out as CR LF. What the bytes are written with
-// is the platform's business.
+// For DOS and Windows: text mode's line end, where the programs reading our
+// output expect it: each newline goes out as CR LF. What the bytes are
+// written with is the platform's business.
 #pragma once
 
 #include <cstddef>

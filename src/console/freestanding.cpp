@@ -1,6 +1,6 @@
-// The C functions a compiler may call by itself, for the platforms that
-// have no C library: it copies, fills and compares blocks through them.
-// Plain loops, since none of these platforms moves much memory; built
+// For DOS, the BIOS and UEFI, which have no C library: the C functions a
+// compiler may call by itself, to copy, fill and compare blocks. Plain
+// loops, since none of these platforms moves much memory; built
 // freestanding, so that the compiler does not turn them back into calls
 // of themselves.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// DOS's line editing, for the BIOS, UEFI and the page (line_editor.h).
 #include "line_editor.h"
 
 namespace {

@@ -1,6 +1,6 @@
-// DOS's line editing, for the platforms that have no line editor of their
-// own (a bare PC booted by BIOS or UEFI, and the page): keys in, the echo
-// on the platform's screen, and the finished line out.
+// For the BIOS, UEFI and the page, which have no line editor of their own:
+// DOS's line editing. Keys in, the echo on the platform's screen, and the
+// finished line out.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Lines cut out of the input, for every platform (line_reader.h).
 #include "line_reader.h"
 
 #include <algorithm>

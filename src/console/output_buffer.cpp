@@ -1,3 +1,4 @@
+// Text on its way out, for every platform (output_buffer.h).
 #include "output_buffer.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
-// The PC speaker, for the platforms that have the PC to themselves (a PC
-// booted by its BIOS or by UEFI): the timer's channel 2 as an 800 Hz
-// square wave, let through to the speaker by port 61h. How long a bell
-// lasts is the platform's, by its own clock.
+// For the BIOS and UEFI, which have the PC to themselves: the PC speaker,
+// the timer's channel 2 as an 800 Hz square wave, let through to the
+// speaker by port 61h. How long a bell lasts is the platform's, by its own
+// clock.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-// The BIOS's and DOS's calls by interrupt, and memory outside the program's
-// segment, for the programs that run in real mode: on DOS and on a PC
-// booted by its BIOS, and the tests' own DOS programs.
+// For DOS and the BIOS, whose programs run in real mode (and the tests' own
+// DOS programs): the calls by interrupt, and memory outside the program's
+// segment.
 //
 // The BIOS and DOS keep the 16-bit registers they do not answer in, but
 // say nothing of the upper halves of the 32-bit ones, which a resident

@@ -9,7 +9,7 @@
 #include "line_editor.h"
 #include "platform.h"
 
-// Module.page is the page's own script (src/web/page.js).
+// Module.page is the page's own script (page.js, beside this file).
 EM_JS(void, page_write, (const char* bytes, std::size_t size), {
     Module.page.write(HEAPU8.subarray(bytes, bytes + size));
 });
