@@ -27,7 +27,6 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers"))
 import dosbox_run  # noqa: E402
 import harness  # noqa: E402
-import terminal_test  # noqa: E402
 import xvfb  # noqa: E402
 
 PROGRAM = DUMP = SETATTR = PARENT = NATIVE = None
@@ -117,9 +116,7 @@ def in_dosbox(keys, before="", run="PRANKSHL.COM", full=False, typed=b""):
 def in_tmux(keys):
     """The rows of the native program in tmux at 80 by 25 after the same
     keys, once it has ended."""
-    terminal_test.COMMAND = [NATIVE]
-    terminal_test.PROGRAM = NATIVE
-    term = terminal_test.Terminal()
+    term = harness.Terminal([NATIVE])
     try:
         term.wait_for(lambda r: r[1] == P, "first prompt")
         names = {"Return": "Enter", "BackSpace": "BSpace", "ctrl+d": "C-d"}

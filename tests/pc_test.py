@@ -49,7 +49,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
@@ -59,12 +58,9 @@ sys.path.insert(0, os.path.join(HERE, "helpers"))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "release"))
 import dosbox_run  # noqa: E402
 import harness  # noqa: E402
-import terminal_test  # noqa: E402
 import usb_image  # noqa: E402
 
 NATIVE = USB = FLOPPY = None
-# terminal_test's Terminal is made one at a time: it numbers its servers.
-TERMINALS = threading.Lock()
 WAIT_SECONDS = 60
 P = "C:\\>"
 FAREWELL = "So long, SUCKER!!!"
@@ -167,9 +163,7 @@ SESSIONS = [
 def native_rows(session):
     """The native program's 25 rows after the session's terminal keys, and
     its cursor (column, row) if it has not ended."""
-    terminal_test.COMMAND = [NATIVE]
-    terminal_test.PROGRAM = NATIVE
-    term = terminal_test.Terminal()
+    term = harness.Terminal([NATIVE])
     try:
         term.wait_for(lambda r: r[1] == P, "first prompt")
         for key in session.native:
@@ -385,9 +379,7 @@ class Pc:
                         "-serial", f"file:{self.serial}"]
             # The serial console, drawn by a terminal, whose server is kept
             # as qemu is.
-            with TERMINALS:
-                terminal_test.PROGRAM = self.serial
-                self.term = terminal_test.Terminal("tail", "-c", "+1", "-f", self.serial)
+            self.term = harness.Terminal(["tail", "-c", "+1", "-f", self.serial])
             self.keep(self.term.folder.name,
                       int(self.term.tmux("display", "-p", "-t", "t", "#{pid}")))
         with open(self.trace, "w") as trace:

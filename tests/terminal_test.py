@@ -9,8 +9,6 @@ A program built for Windows (a .exe) is run under its emulator, Wine, whose
 console draws on the terminal it was started in.
 """
 import os
-import re
-import shlex
 import subprocess
 import sys
 import tempfile
@@ -37,126 +35,11 @@ def answers(*typed):
     return [answer[:-2] for answer in said]
 
 
-class Terminal:
-    """One tmux server of our own, with the program in its only pane."""
-
-    count = 0
-
-    def __init__(self, *command, piped=None):
-        """Runs the program in the pane, or the command given, from the
-        program's folder; with piped, the program reads those bytes from a
-        pipe instead of the terminal."""
-        Terminal.count += 1
-        self.socket = f"prankshell-test-{os.getpid()}-{Terminal.count}"
-        self.folder = tempfile.TemporaryDirectory()
-        conf = os.path.join(self.folder.name, "tmux.conf")
-        with open(conf, "w") as f:
-            # Keep the pane after the program ends, to read its last screen
-            # and its exit status, and add no line of tmux's own to it.
-            f.write("set -g remain-on-exit on\nset -g remain-on-exit-format ''\n")
-        # A shell of our own waits for the program and keeps its status:
-        # tmux at times fails to reap a program built with AddressSanitizer.
-        self.status_file = os.path.join(self.folder.name, "status")
-        if piped is not None:
-            typed = os.path.join(self.folder.name, "typed")
-            with open(typed, "wb") as f:
-                f.write(piped)
-            command = ["sh", "-c", 'cat "$1" | { shift; "$@"; echo $? >"$0"; }',
-                       self.status_file, typed, *COMMAND]
-        command = command or ["sh", "-c", '"$@"; echo $? >"$0"', self.status_file, *COMMAND]
-        self.tmux("-f", conf, "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
-                  "-c", os.path.dirname(PROGRAM), shlex.join(command))
-
-    def tmux(self, *args):
-        done = subprocess.run(["tmux", "-L", self.socket, *args], stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=WAIT_SECONDS)
-        if done.returncode != 0:
-            raise RuntimeError(f"tmux {' '.join(args)}: {done.stderr.strip()}")
-        return done.stdout
-
-    def rows(self):
-        rows = self.tmux("capture-pane", "-p", "-t", "t").split("\n")[:25]
-        return rows + [""] * (25 - len(rows))
-
-    def cursor(self):
-        """The cursor's column and row."""
-        x, y = self.tmux("display", "-p", "-t", "t", "#{cursor_x} #{cursor_y}").split()
-        return int(x), int(y)
-
-    def running(self):
-        """Whether the pane's program still runs."""
-        return self.tmux("display", "-p", "-t", "t", "#{pane_dead}").strip() != "1"
-
-    def wait_for(self, test, what, running=None):
-        """The rows, once test(rows) holds; fails with the screen if it does
-        not within WAIT_SECONDS, or before the pane's program ends (or
-        running() turns false)."""
-        def look():
-            rows = self.rows()
-            return rows if test(rows) else None
-        return harness.wait_for(look, what, WAIT_SECONDS, seen=self.rows,
-                                running=running or self.running)
-
-    def backgrounds(self):
-        """Each row's cells as their background colours, as SGR numbers."""
-        screen = self.tmux("capture-pane", "-p", "-e", "-N", "-t", "t").split("\n")[:25]
-        colour, rows = 49, []
-        for line in screen:
-            row = []
-            for code, char in re.findall(r"\x1b\[([0-9;]*)m|(.)", line):
-                if char:
-                    row.append(colour)
-                for n in map(int, code.split(";") if code else []):
-                    if n == 0 or 40 <= n <= 49 or 100 <= n <= 107:
-                        colour = 49 if n == 0 else n
-            rows.append(row)
-        return rows
-
-    def type(self, *keys):
-        self.tmux("send-keys", "-t", "t", *keys)
-
-    def enter(self, prompt="C:\\>"):
-        """Enter, and a wait until the program has answered the line: the
-        cursor after a fresh prompt in another line of the pane's history,
-        or the program ended. A terminal echoes what is typed at once, so a
-        key typed sooner would stand in the middle of the answer."""
-        def where():
-            x, y, history = map(int, self.tmux(
-                "display", "-p", "-t", "t", "#{cursor_x} #{cursor_y} #{history_size}").split())
-            return x, y, history + y
-
-        before = where()[2]
-        self.type("Enter")
-
-        def answered(rows):
-            if not self.running():
-                return True
-            x, y, line = where()
-            return rows[y] == prompt and x == len(prompt) and line != before
-        self.wait_for(answered, "the answer to a line", running=lambda: True)
-
-    def ended(self):
-        """The program's exit status once it has ended; fails with the screen
-        if it does not end within WAIT_SECONDS."""
-        def status():
-            if os.path.exists(self.status_file):
-                with open(self.status_file) as f:
-                    said = f.read()
-                if said.endswith("\n"):
-                    return [int(said)]
-            return None
-        return harness.wait_for(status, "end of the program", WAIT_SECONDS, seen=self.rows)[0]
-
-    def close(self):
-        self.tmux("kill-server")
-        self.folder.cleanup()
-
-
 class Screen(unittest.TestCase):
     maxDiff = None
 
     def setUp(self):
-        self.term = Terminal()
+        self.term = harness.Terminal(COMMAND)
         self.addCleanup(self.term.close)
         self.rows = self.term.wait_for(lambda r: r[1] == "C:\\>", "first prompt")
 
@@ -196,7 +79,7 @@ class PipedInput(unittest.TestCase):
     def test_the_screen_is_the_output_whatever_the_input_is(self):
         # Nothing is echoed, but the screen is still cleared and each text
         # shown as it is written.
-        term = Terminal(piped=b"dir\nexit\n")
+        term = harness.Terminal(COMMAND, piped=b"dir\nexit\n")
         self.addCleanup(term.close)
         self.assertEqual(term.ended(), 0, harness.show(term.rows()))
         self.assertEqual(term.rows(), [
@@ -214,7 +97,8 @@ class Colours(unittest.TestCase):
         # cmd's COLOR 9E: yellow on bright blue, over the whole console.
         # By its name alone, from its own folder, where the pane starts: a
         # path with blanks would need cmd's quoting.
-        term = Terminal(*COMMAND[:-1], "cmd", "/c", "color 9E && " + os.path.basename(PROGRAM))
+        term = harness.Terminal([*COMMAND[:-1], "cmd", "/c", "color 9E && " + os.path.basename(PROGRAM)],
+                                folder=os.path.dirname(PROGRAM))
         self.addCleanup(term.close)
         term.wait_for(lambda r: r[1] == "C:\\>", "first prompt")
         blue, bright_blue = 44, 104
@@ -240,8 +124,8 @@ class JobControl(unittest.TestCase):
         # runs, it shows none, so the waits below end once it has ended.
         marks = os.path.join(tempfile.gettempdir(), f"prankshell-prompts-{os.getpid()}")
         self.addCleanup(lambda: os.path.exists(marks) and os.remove(marks))
-        term = Terminal("env", "PS1=$ ", f"PROMPT_COMMAND=echo >>{marks}", "bash", "--norc",
-                        "--noprofile", "-i")
+        term = harness.Terminal(["env", "PS1=$ ", f"PROMPT_COMMAND=echo >>{marks}", "bash",
+                                 "--norc", "--noprofile", "-i"], folder=os.path.dirname(PROGRAM))
         self.addCleanup(term.close)
 
         def prompts():

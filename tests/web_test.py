@@ -22,7 +22,6 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers"))
 import harness  # noqa: E402
-import terminal_test  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 from web_browser import ENGINES, page_rows  # noqa: E402
@@ -630,9 +629,7 @@ class SameAsTheTerminal(Page):
         return lines
 
     def test_a_session_of_mixed_lines_leaves_every_row_as_the_terminal_does(self):
-        terminal_test.COMMAND = [NATIVE]
-        terminal_test.PROGRAM = NATIVE
-        term = terminal_test.Terminal()
+        term = harness.Terminal([NATIVE])
         self.addCleanup(term.close)
         b = self.browser
 

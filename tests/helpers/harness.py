@@ -1,14 +1,20 @@
 """What the Python test programs share: their command line, the one bounded
-wait that polls, the first difference between two transcripts, and the
-session that draws every text of the reply table.
+wait that polls, the first difference between two transcripts, the session
+that draws every text of the reply table, and a terminal (tmux) to run a
+program in.
 
 Every test program takes its own arguments, then "--", then unittest's:
 names of tests (Session.test_blanks), -k PATTERN, -f. So one test runs as
 
     python3 tests/pipes_test.py build/test/prankshell -- Session.test_blanks
 """
+import itertools
 import os
+import re
+import shlex
+import subprocess
 import sys
+import tempfile
 import time
 
 DATA = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "data")
@@ -123,3 +129,121 @@ def every_text():
         typed = f.read()
     with open(os.path.join(DATA, "every_text.out"), "rb") as f:
         return typed, f.read()
+
+
+class Terminal:
+    """One tmux server of our own, 80 by 25 on a private socket, with one
+    command in its only pane."""
+
+    count = itertools.count(1)
+
+    def __init__(self, command, folder=None, piped=None, seconds=10):
+        """Runs command, a list of words, in the pane, from folder (by
+        default its last word's, the program's); with piped, it reads those
+        bytes from a pipe instead of the terminal. Each wait gives up after
+        seconds."""
+        self.seconds = seconds
+        self.socket = f"prankshell-test-{os.getpid()}-{next(Terminal.count)}"
+        self.folder = tempfile.TemporaryDirectory()
+        conf = os.path.join(self.folder.name, "tmux.conf")
+        with open(conf, "w") as f:
+            # Keep the pane after the program ends, to read its last screen
+            # and its exit status, and add no line of tmux's own to it.
+            f.write("set -g remain-on-exit on\nset -g remain-on-exit-format ''\n")
+        # A shell of our own waits for the program and keeps its status:
+        # tmux at times fails to reap a program built with AddressSanitizer.
+        self.status_file = os.path.join(self.folder.name, "status")
+        if piped is not None:
+            typed = os.path.join(self.folder.name, "typed")
+            with open(typed, "wb") as f:
+                f.write(piped)
+            wrapped = ["sh", "-c", 'cat "$1" | { shift; "$@"; echo $? >"$0"; }',
+                       self.status_file, typed, *command]
+        else:
+            wrapped = ["sh", "-c", '"$@"; echo $? >"$0"', self.status_file, *command]
+        self.tmux("-f", conf, "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
+                  "-c", folder or os.path.dirname(command[-1]), shlex.join(wrapped))
+
+    def tmux(self, *args):
+        done = subprocess.run(["tmux", "-L", self.socket, *args], stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=self.seconds)
+        if done.returncode != 0:
+            raise RuntimeError(f"tmux {' '.join(args)}: {done.stderr.strip()}")
+        return done.stdout
+
+    def rows(self):
+        rows = self.tmux("capture-pane", "-p", "-t", "t").split("\n")[:25]
+        return rows + [""] * (25 - len(rows))
+
+    def cursor(self):
+        """The cursor's column and row."""
+        x, y = self.tmux("display", "-p", "-t", "t", "#{cursor_x} #{cursor_y}").split()
+        return int(x), int(y)
+
+    def running(self):
+        """Whether the pane's program still runs."""
+        return self.tmux("display", "-p", "-t", "t", "#{pane_dead}").strip() != "1"
+
+    def wait_for(self, test, what, running=None):
+        """The rows, once test(rows) holds; fails with the screen if it does
+        not within its seconds, or before the pane's program ends (or
+        running() turns false)."""
+        def look():
+            rows = self.rows()
+            return rows if test(rows) else None
+        return wait_for(look, what, self.seconds, seen=self.rows,
+                                running=running or self.running)
+
+    def backgrounds(self):
+        """Each row's cells as their background colours, as SGR numbers."""
+        screen = self.tmux("capture-pane", "-p", "-e", "-N", "-t", "t").split("\n")[:25]
+        colour, rows = 49, []
+        for line in screen:
+            row = []
+            for code, char in re.findall(r"\x1b\[([0-9;]*)m|(.)", line):
+                if char:
+                    row.append(colour)
+                for n in map(int, code.split(";") if code else []):
+                    if n == 0 or 40 <= n <= 49 or 100 <= n <= 107:
+                        colour = 49 if n == 0 else n
+            rows.append(row)
+        return rows
+
+    def type(self, *keys):
+        self.tmux("send-keys", "-t", "t", *keys)
+
+    def enter(self, prompt="C:\\>"):
+        """Enter, and a wait until the program has answered the line: the
+        cursor after a fresh prompt in another line of the pane's history,
+        or the program ended. A terminal echoes what is typed at once, so a
+        key typed sooner would stand in the middle of the answer."""
+        def where():
+            x, y, history = map(int, self.tmux(
+                "display", "-p", "-t", "t", "#{cursor_x} #{cursor_y} #{history_size}").split())
+            return x, y, history + y
+
+        before = where()[2]
+        self.type("Enter")
+
+        def answered(rows):
+            if not self.running():
+                return True
+            x, y, line = where()
+            return rows[y] == prompt and x == len(prompt) and line != before
+        self.wait_for(answered, "the answer to a line", running=lambda: True)
+
+    def ended(self):
+        """The program's exit status once it has ended; fails with the screen
+        if it does not end within its seconds."""
+        def status():
+            if os.path.exists(self.status_file):
+                with open(self.status_file) as f:
+                    said = f.read()
+                if said.endswith("\n"):
+                    return [int(said)]
+            return None
+        return wait_for(status, "end of the program", self.seconds, seen=self.rows)[0]
+
+    def close(self):
+        self.tmux("kill-server")
+        self.folder.cleanup()
