@@ -38,7 +38,8 @@ void walk_reply_table(std::string_view line_key)
     // at most one acts. Where speed is asked for, the compiler writes the
     // loop out row by row, and each test becomes a comparison with
     // constants: a length first, bytes only when it is equal. Where size
-    // is asked for (DOS, the page), it stays a loop, which is smaller.
+    // is asked for (DOS, the BIOS, UEFI, the page), it stays a loop, which
+    // is smaller.
 #ifndef __OPTIMIZE_SIZE__
 #pragma GCC unroll 64
 #endif
