@@ -157,17 +157,20 @@ bool chain_whole()
     return false;
 }
 
+// AX is given whole, function and number, and taken back as changed: AH
+// set in the asm behind an operand of AL alone would clobber what the
+// compiler keeps there.
 u32 get_vector(u8 number)
 {
     u16 seg, off;
+    u16 ax = static_cast<u16>(0x3500 | number);
     asm volatile("pushl %%ebp\n\t"
                  "pushw %%es\n\t"
-                 "movb $0x35, %%ah\n\t"
                  "int $0x21\n\t"
                  "movw %%es, %%dx\n\t"
                  "popw %%es\n\t"
                  "popl %%ebp"
-                 : "=d"(seg), "=b"(off), "+a"(number)
+                 : "=d"(seg), "=b"(off), "+a"(ax)
                  :
                  : "ecx", "esi", "edi", "memory");
     return u32{seg} << 16 | off;
@@ -175,16 +178,17 @@ u32 get_vector(u8 number)
 
 void set_vector(u8 number, u32 vector)
 {
+    u16 ax = static_cast<u16>(0x2500 | number);
+    u16 seg = static_cast<u16>(vector >> 16);
+    u16 off = static_cast<u16>(vector);
     asm volatile("pushl %%ebp\n\t"
                  "pushw %%ds\n\t"
                  "movw %%cx, %%ds\n\t"
-                 "movb $0x25, %%ah\n\t"
                  "int $0x21\n\t"
                  "popw %%ds\n\t"
                  "popl %%ebp"
+                 : "+a"(ax), "+c"(seg), "+d"(off)
                  :
-                 : "a"(number), "c"(static_cast<u16>(vector >> 16)),
-                   "d"(static_cast<u16>(vector))
                  : "ebx", "esi", "edi", "memory");
 }
 
