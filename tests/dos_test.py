@@ -2,8 +2,8 @@
 tests' own, and on a full disk.
 
 At the keyboard: keys typed with xdotool into DOSBox's window on an Xvfb of
-the test's own, and the 80 by 25 screen read back from video memory by
-DUMP.COM, run in the same DOSBox right after the session. The same keys go
+the test's own, and the screen read back from video memory by DUMP.COM,
+run in the same DOSBox right after the session. The same keys go
 to the native program in tmux at 80 by 25, and every row must be the same.
 DOS's line input is DOS's own: its echo and its editing.
 
@@ -47,10 +47,21 @@ exit
 DISPLAY = None
 
 
+def screen_rows(cells):
+    """The rows of a screen as DUMP.COM and PARENT.COM write it, a byte of
+    columns and a byte of rows before the cells: (text, attributes) each."""
+    columns, height = cells[0], cells[1]
+    cells = cells[2:]
+    assert len(cells) == 2 * columns * height, (columns, height, len(cells))
+    width = 2 * columns
+    return [(cells[r * width:(r + 1) * width:2].decode("cp437").rstrip(),
+             cells[r * width + 1:(r + 1) * width:2]) for r in range(height)]
+
+
 def in_dosbox(keys, before="", run="PRANKSHL.COM", full=False, typed=b""):
     """Runs the program in DOSBox (by the line run), types keys into it (each
     a string for xdotool type, or ("key", NAME)), and returns the screen after
-    it has ended: 25 rows of (text, attributes). With full,
+    it has ended: its rows of (text, attributes). With full,
     drive D: holds OUT.TXT, a link to /dev/full."""
     with tempfile.TemporaryDirectory() as folder:
         for path in (PROGRAM, DUMP, SETATTR):
@@ -108,9 +119,7 @@ def in_dosbox(keys, before="", run="PRANKSHL.COM", full=False, typed=b""):
                 dosbox.wait()
             log.close()
         with open(os.path.join(folder, "SCREEN.BIN"), "rb") as f:
-            cells = f.read()
-    return [(bytes(cells[r * 160:(r + 1) * 160:2]).decode("cp437").rstrip(),
-             bytes(cells[r * 160 + 1:(r + 1) * 160:2])) for r in range(25)]
+            return screen_rows(f.read())
 
 
 def in_tmux(keys):
@@ -196,7 +205,10 @@ class Parent(unittest.TestCase):
     and of just over the 64 KiB of its segment, with the registers' upper
     halves left set, in free memory left full of bytes, under hooks that
     change what DOS and the BIOS may change, on handles it cannot use, with
-    output to NUL or a file, on a screen of 50 rows and on page 1. DOSBox
+    output to NUL or a file, on a screen of 50 rows, of 132 columns by 25
+    and by 43, on page 1, and with the BIOS data area's count of rows at
+    0, as a BIOS before the EGA leaves it, on a screen of 50: the clear
+    must then take 25, no more and no fewer. DOSBox
     itself hides most of this: it gives SP = FFFEh whatever the block's
     size, and fresh memory is all zeros."""
 
@@ -211,7 +223,8 @@ class Parent(unittest.TestCase):
         no_memory = b"prankshell: start error: Insufficient memory\r\n"
         rows = ["Better?", "", P, "So long, SUCKER!!!"]
         need = needed_paragraphs()
-        # scenario: (status, OUT.TXT, ERR.TXT, screen rows or None)
+        # scenario: (status, OUT.TXT, ERR.TXT, None or the screen: its
+        # columns, its rows and the rows the clear must take)
         cases = {
             f"block {need}": (0, said, b"", None),
             f"block {need - 1}": (1, b"", no_memory, None),
@@ -221,15 +234,18 @@ class Parent(unittest.TestCase):
             "readonly": (1, b"", write_fails, None),
             "writeonly": (1, banner + P.encode() + b"\r\nSo long, SUCKER!!!\r\n", read_fails, None),
             "nul": (0, None, b"", None),
-            "hooks": (0, None, b"", 25),
-            "tall": (0, None, b"", 50),
-            "page1": (0, None, b"", 25),
+            "hooks": (0, None, b"", (80, 25, 25)),
+            "tall": (0, None, b"", (80, 50, 50)),
+            "page1": (0, None, b"", (80, 25, 25)),
+            "wide": (0, None, b"", (132, 25, 25)),
+            "wide43": (0, None, b"", (132, 43, 43)),
+            "cga": (0, None, b"", (80, 50, 25)),
         }
         with open(PROGRAM, "rb") as f:
             program = f.read()
         with open(PARENT, "rb") as f:
             parent = f.read()
-        for name, (status, out, err, height) in cases.items():
+        for name, (status, out, err, screen) in cases.items():
             with self.subTest(scenario=name):
                 found = dosbox_run.run_batch(
                     {"PRANKSHL.COM": program, "PARENT.COM": parent, "IN.TXT": typed},
@@ -254,19 +270,25 @@ class Parent(unittest.TestCase):
                     # program's first instruction moves it.
                     count, spread = map(int, result["canary"].split())
                     self.assertLessEqual(spread, 16, result["canary"])
-                if height is None:
+                if screen is None:
                     self.assertEqual(result["screen"], "same")
                     continue
-                self.assertEqual(result["cursor"], f"{len(rows)} 0")
-                cells = found["SCREEN.BIN"]
+                columns, height, cleared = screen
+                seen = screen_rows(found["SCREEN.BIN"])
+                texts = [text for text, _ in seen]
+                self.assertEqual(result["size"], f"{columns} {height}", texts)
+                # Every row the clear takes blank but the program's own;
+                # those past it as PARENT.COM filled them; every cell in
+                # the colours under the cursor.
+                self.assertEqual(texts, rows + [""] * (cleared - len(rows))
+                                 + ["#" * columns] * (height - cleared))
+                self.assertEqual([" ".join(f"{a:02X}" for a in sorted(set(attributes)))
+                                  for _, attributes in seen], ["1E"] * height, texts)
+                self.assertEqual(result["cursor"], f"{len(rows)} 0", texts)
                 if name == "page1":
                     # Page 0 as it was; page 1, the active one, cleared.
-                    self.assertEqual(cells[:4000], b"p\x07" * 2000)
-                    cells = cells[4096:]
-                cells = cells[:160 * height]
-                self.assertEqual([cells[r * 160:(r + 1) * 160:2].decode("cp437").rstrip()
-                                  for r in range(height)], rows + [""] * (height - len(rows)))
-                self.assertEqual(set(cells[1::2]), {0x1E})
+                    self.assertEqual(screen_rows(found["PAGE0.BIN"]),
+                                     [("p" * 80, b"\x07" * 80)] * 25)
 
 
 def dosbox_processes(folder):

@@ -5,19 +5,22 @@
 // and as the scenario has them "canary COUNT SPREAD" (how many bytes of the
 // memory past the program's block changed, and how far apart), "screen
 // same|changed" (the text page before and after) and "cursor ROW COLUMN"
-// (on the active page). "block N" gives the program a block of exactly N
-// paragraphs. The program's standard
-// handles are IN.TXT, OUT.TXT and ERR.TXT, set with 45h and 46h, unless the
-// scenario says otherwise; a screen the program wrote on goes to SCREEN.BIN.
+// (on the active page), "size COLUMNS ROWS" (of the mode it ran in). "block
+// N" gives the program a block of exactly N paragraphs. The program's
+// standard handles are IN.TXT, OUT.TXT and ERR.TXT, set with 45h and 46h,
+// unless the scenario says otherwise; a screen the program wrote on goes to
+// SCREEN.BIN (and for page1, page 0 to PAGE0.BIN), as screen.h writes it.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
 #include "interrupt.h"
+#include "screen.h"
 
 // Hooks for int 21h and int 10h, defined below.
 extern "C" std::uint32_t old21, old10;
-extern "C" char hook21[], hook10[];
+extern "C" char hook21[], hook10[], hidden21[], hidden10[];
+extern "C" std::uint8_t last_row;
 
 namespace {
 
@@ -154,17 +157,20 @@ bool chain_whole()
     return false;
 }
 
+// AX is given whole, function and number, and taken back as changed: AH
+// set in the asm behind an operand of AL alone would clobber what the
+// compiler keeps there.
 u32 get_vector(u8 number)
 {
     u16 seg, off;
+    u16 ax = static_cast<u16>(0x3500 | number);
     asm volatile("pushl %%ebp\n\t"
                  "pushw %%es\n\t"
-                 "movb $0x35, %%ah\n\t"
                  "int $0x21\n\t"
                  "movw %%es, %%dx\n\t"
                  "popw %%es\n\t"
                  "popl %%ebp"
-                 : "=d"(seg), "=b"(off), "+a"(number)
+                 : "=d"(seg), "=b"(off), "+a"(ax)
                  :
                  : "ecx", "esi", "edi", "memory");
     return u32{seg} << 16 | off;
@@ -172,16 +178,17 @@ u32 get_vector(u8 number)
 
 void set_vector(u8 number, u32 vector)
 {
+    u16 ax = static_cast<u16>(0x2500 | number);
+    u16 seg = static_cast<u16>(vector >> 16);
+    u16 off = static_cast<u16>(vector);
     asm volatile("pushl %%ebp\n\t"
                  "pushw %%ds\n\t"
                  "movw %%cx, %%ds\n\t"
-                 "movb $0x25, %%ah\n\t"
                  "int $0x21\n\t"
                  "popw %%ds\n\t"
                  "popl %%ebp"
+                 : "+a"(ax), "+c"(seg), "+d"(off)
                  :
-                 : "a"(number), "c"(static_cast<u16>(vector >> 16)),
-                   "d"(static_cast<u16>(vector))
                  : "ebx", "esi", "edi", "memory");
 }
 
@@ -252,21 +259,19 @@ u16 exec(bool dirty)
 
 // The text screen: its page, its cells, the cursor.
 u16 active_page() { return dos::bios_byte(bios_data::ACTIVE_PAGE); }
-u16 page_bytes() { return dos::bios_word(bios_data::PAGE_BYTES); }
-u16 rows() { return static_cast<u16>(dos::bios_byte(bios_data::LAST_ROW) + 1); }
 
 void fill_page(u16 page, char c, u8 colours)
 {
-    const u16 start = static_cast<u16>(page * page_bytes());
-    for (u16 i = 0; i < 80 * rows(); ++i) {
+    const u16 start = screen::page_start(page);
+    for (u16 i = 0; i < screen::columns() * screen::rows(); ++i) {
         far_fill(0xB800, static_cast<u16>(start + 2 * i), static_cast<u8>(c), 1);
         far_fill(0xB800, static_cast<u16>(start + 2 * i + 1), colours, 1);
     }
 }
 
-u8 screen[8192];
+u8 before[4000];
 
-bool same_screen(const u8* before, u16 n)
+bool same_screen(u16 n)
 {
     for (u16 i = 0; i < n; ++i)
         if (far_byte(0xB800, i) != before[i])
@@ -299,7 +304,11 @@ u16 number(const char* tail)
 // Hooks for int 21h and int 10h that change what DOS and the BIOS leave
 // alone only by their own choice: after the real call, the upper halves of
 // the 32-bit registers, and for the BIOS all of BP. The flags come back as
-// the real call left them.
+// the real call left them. And hooks that hide the screen's last row in
+// the BIOS data area (40:84h at 0, as a BIOS before the EGA leaves it) from
+// all but DOS and the BIOS, which are given last_row, the real one, for
+// their calls: DOSBox's own would clip what they draw to the one row the
+// 0 says.
 asm(R"(
     .section .text.hooks, "ax"
     .macro scramble reg16, reg32
@@ -328,8 +337,31 @@ hook10:
     scramble_all
     movl $0xA5A55A5A, %ebp
     lretw $2
+    .macro last_row_is value
+    pushw %ds
+    pushw %ax
+    movb \value, %al
+    pushw $0x40
+    popw %ds
+    movb %al, 0x84
+    popw %ax
+    popw %ds
+    .endm
+    .macro hidden old
+    last_row_is %cs:last_row
+    pushfw
+    lcallw *%cs:\old
+    last_row_is $0
+    lretw $2
+    .endm
+    .globl hidden21, hidden10, last_row
+hidden21:
+    hidden old21
+hidden10:
+    hidden old10
 old21: .long 0
 old10: .long 0
+last_row: .byte 0
 )");
 
 int main()
@@ -344,7 +376,8 @@ int main()
     dos_call(shrink, code_segment());
 
     // The child's handles, this program's own kept aside.
-    const bool console = is(tail, "hooks") || is(tail, "tall") || is(tail, "page1");
+    const bool console = is(tail, "hooks") || is(tail, "tall") || is(tail, "page1")
+                         || is(tail, "wide") || is(tail, "wide43") || is(tail, "cga");
     static const char in_name[] = "IN.TXT", out_name[] = "OUT.TXT", err_name[] = "ERR.TXT",
                       nul_name[] = "NUL";
     u16 in = open(in_name, is(tail, "writeonly") ? 1 : 0);
@@ -417,11 +450,16 @@ int main()
         }
     }
 
-    // The screen as the child finds it.
-    if (is(tail, "tall")) {
+    // The screen as the child finds it: for wide and wide43 132 columns by
+    // 25 and by 43 rows, modes 55h and 54h of DOSBox's S3 card.
+    if (is(tail, "tall") || is(tail, "cga")) {
         bios_video({0x0003});
         bios_video({0x1112, 0});
     }
+    if (is(tail, "wide"))
+        bios_video({0x0055});
+    if (is(tail, "wide43"))
+        bios_video({0x0054});
     if (is(tail, "page1"))
         bios_video({0x0501});
     if (console) {
@@ -430,27 +468,34 @@ int main()
         fill_page(active_page(), '#', 0x1E);
         bios_video({0x0200, static_cast<u16>(active_page() << 8), 0, 0x0500});
     }
-    far_read(0xB800, 0, screen, 4000);
+    far_read(0xB800, 0, before, sizeof before);
 
+    // For cga, the rows of a screen of 50 hidden behind a 0.
+    const bool hidden = is(tail, "cga");
+    last_row = dos::bios_byte(bios_data::LAST_ROW);
     u32 vectors[2] = {};
-    if (is(tail, "hooks")) {
+    if (is(tail, "hooks") || hidden) {
         vectors[0] = get_vector(0x21);
         vectors[1] = get_vector(0x10);
         old21 = vectors[0];
         old10 = vectors[1];
-        set_vector(0x21, u32{code_segment()} << 16 | offset(hook21));
-        set_vector(0x10, u32{code_segment()} << 16 | offset(hook10));
+        set_vector(0x21, u32{code_segment()} << 16 | offset(hidden ? hidden21 : hook21));
+        set_vector(0x10, u32{code_segment()} << 16 | offset(hidden ? hidden10 : hook10));
     }
+    if (hidden)
+        far_fill(bios_data::SEGMENT, bios_data::LAST_ROW, 0, 1);
 
     // The largest free block, which EXEC gives the program.
     Regs largest{0x4800, 0xFFFF};
     dos_call(largest);
     const u16 status = exec(is(tail, "esp"));
 
-    if (is(tail, "hooks")) {
+    if (is(tail, "hooks") || hidden) {
         set_vector(0x21, vectors[0]);
         set_vector(0x10, vectors[1]);
     }
+    if (hidden)
+        far_fill(bios_data::SEGMENT, bios_data::LAST_ROW, last_row, 1);
     for (u16 h = 0; h < 3; ++h) {
         Regs force{0x4600, kept[h], h};
         dos_call(force);
@@ -482,7 +527,7 @@ int main()
     }
     say(chain_whole() ? "chain ok\r\n" : "chain broken\r\n");
     if (!console) {
-        say(same_screen(screen, 4000) ? "screen same\r\n" : "screen changed\r\n");
+        say(same_screen(sizeof before) ? "screen same\r\n" : "screen changed\r\n");
     } else {
         const u16 page = active_page();
         const Regs cursor = bios_video({0x0300, static_cast<u16>(page << 8)});
@@ -490,13 +535,14 @@ int main()
         say_number(static_cast<u16>(cursor.dx >> 8));
         say(" ");
         say_number(static_cast<u16>(cursor.dx & 0xFF));
+        say("\r\nsize ");
+        say_number(screen::columns());
+        say(" ");
+        say_number(screen::rows());
         say("\r\n");
-        // The active page, and for page1 page 0 before it.
-        const u16 from = is(tail, "page1") ? 0 : static_cast<u16>(page * page_bytes());
-        const u16 n = is(tail, "page1") ? static_cast<u16>(2 * page_bytes())
-                                        : static_cast<u16>(160 * rows());
-        far_read(0xB800, from, screen, n);
-        write_file("SCREEN.BIN", screen, n);
+        screen::write_page("SCREEN.BIN", page);
+        if (is(tail, "page1"))
+            screen::write_page("PAGE0.BIN", 0);
         bios_video({0x0500});
         bios_video({0x0003});
     }
