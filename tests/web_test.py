@@ -105,7 +105,7 @@ class StartUp(Page):
         for (_, line), (row, _) in zip(typed, typed[1:]):
             self.answered(line + "\n", row)
         b.type(typed[-1][1] + "\n")
-        b.wait_for(lambda: b.rows() == want, "the README's picture",
+        b.wait_for(lambda: b.rows() == want, "screen as in README.md's picture",
                    seen=lambda: harness.first_difference(b.rows(), want))
 
 
