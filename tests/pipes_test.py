@@ -7,7 +7,8 @@ line, non-blocking and short writes, interrupted calls, writes to a
 terminal).
 
 Every expected byte is written out here by hand, or in tests/data; none is
-captured from the program as the test runs.
+captured from the program as the test runs. The reply table's texts come
+from tests/data alone, so that a reworded reply changes nothing here.
 Usage: pipes_test.py [EMULATOR...] PATH-TO-PRANKSHELL [-- TEST...]
 
 A program built for Windows (a .exe, run under an emulator such as Wine)
@@ -24,6 +25,7 @@ only the reports' form is checked. Under Wine, a run that Wine itself
 failed is made again (tests/helpers/wine_failures.py).
 """
 import fcntl
+import itertools
 import os
 import pty
 import re
@@ -51,12 +53,29 @@ START = BANNER + b" \n"
 P = b"C:\\>"
 BAD = b"Bad command or file name\n\n"
 BYE = b"\nSo long, SUCKER!!!\n"
-# The first text of DIR, which a fresh run answers to its first dir.
-FIRST_DIR = b"Oh my, look at all those dirty image files!\n\n"
+# Each line of the session in tests/data that draws every text of the table,
+# upper-cased, with its answer (two newlines after a text).
+EXCHANGES = harness.every_exchange()
 
 
-def said(text):
-    return text.encode() + b"\n\n"
+def texts_of(key):
+    """The answers to key in the session, each once, in the order they came."""
+    return list(dict.fromkeys(answer for typed, answer in EXCHANGES if typed == key))
+
+
+def first_answers():
+    """The text 0 of the rows of the session's first two lines that draw
+    (lines of a key answered there with more than one text): the first two
+    draws of every run are 0 (Draws below)."""
+    drawing = [(typed, answer) for typed, answer in EXCHANGES if len(texts_of(typed)) > 1]
+    return dict(drawing[:2])
+
+
+CLS, = texts_of(b"CLS")
+WHOAMI, = texts_of(b"WHOAMI")
+# The text that a fresh run answers to its first dir.
+FIRST_DIR = first_answers().get(b"DIR")
+assert FIRST_DIR, "dir is not among the first two lines that draw in tests/data/every_text.in"
 
 
 def plain(out):
@@ -178,7 +197,7 @@ class Session(Case):
         # Over fifty full blocks of output, each turned CR LF where it must
         # be, and long input read in many blocks.
         self.dialogue(lines(*["cls", "whoami"] * 1500, "exit"),
-                      *[said("Better?"), said("Quendrix 1996")] * 1500, BYE)
+                      *[CLS, WHOAMI] * 1500, BYE)
 
     def test_blanks(self):
         self.dialogue(lines(*(" " * n for n in range(1, 10))),
@@ -186,33 +205,45 @@ class Session(Case):
 
 
 class Draws(Case):
-    VER = ["From the ice ages, I think", "HA!! Almost as old as you!!!", "Ver. 1.00",
-           "This version might be able to run Pong", "Not a very good one"]
-    DIR = [FIRST_DIR[:-2].decode(), "You really should clean up your hard drive."]
-    TIME = ["It has not been kind to you, has it?", "It just flies, doesn't it?"]
-
     def answers(self, *typed):
         out, _, _ = run(lines(*typed))
         self.assertTrue(out.startswith(START + P) and out.endswith(P + BYE), out)
         return out[len(START + P):-len(P + BYE)].split(P)
 
+    def assertDrawn(self, got, want):
+        """Checks the answers got against want: for each, its bytes, or (key,
+        draw) for a text of key's row, the one that draw gives. The session
+        in tests/data has the texts but not their numbers, so two drawn
+        answers must be the same text exactly where they are the same row's
+        same draw."""
+        shown = "\n".join(f"{n:3} {w!r}: {g!r}" for n, (w, g) in enumerate(zip(want, got), 1))
+        self.assertEqual(len(got), len(want), shown)
+        for n, (w, g) in enumerate(zip(want, got), 1):
+            if isinstance(w, bytes):
+                self.assertEqual(g, w, f"answer {n}:\n{shown}")
+            else:
+                self.assertIn(g, texts_of(w[0]), f"answer {n}, not a text of {w[0]!r}:\n{shown}")
+        drawn = [(n, w, g) for n, (w, g) in enumerate(zip(want, got), 1) if isinstance(w, tuple)]
+        for (n1, w1, g1), (n2, w2, g2) in itertools.combinations(drawn, 2):
+            self.assertEqual(g1 == g2, w1 == w2, f"answers {n1} and {n2} should be "
+                             + ("the same" if w1 == w2 else "different") + f":\n{shown}")
+
     def test_the_first_twenty_draws_are_the_same_in_every_run(self):
         draws = [0, 0, 1, 0, 1, 1, 2, 0, 3, 4, 1, 2, 0, 3, 2, 0, 0, 4, 3, 3]
-        for _ in range(2):
-            self.assertEqual(self.answers(*["ver"] * 20), [said(self.VER[d]) for d in draws])
+        # Two runs as one list, so that the second must draw as the first.
+        self.assertDrawn(self.answers(*["ver"] * 20) + self.answers(*["ver"] * 20),
+                         [(b"VER", d) for d in draws] * 2)
 
     def test_lines_without_a_five_way_reply_draw_nothing(self):
-        self.assertEqual(self.answers("dir", "cls", "xyz", "", " ", "whoami", "dir", "dir"),
-                         [said(self.DIR[0]), said("Better?"), BAD, b"", b"",
-                          said("Quendrix 1996"), said(self.DIR[0]), said(self.DIR[1])])
+        self.assertDrawn(self.answers("dir", "cls", "xyz", "", " ", "whoami", "dir", "dir"),
+                         [FIRST_DIR, CLS, BAD, b"", b"", WHOAMI, (b"DIR", 0), (b"DIR", 1)])
 
     def test_all_five_way_rows_share_one_sequence(self):
         # The first two draws are 0 and 0, so only a third line tells one
-        # sequence from a sequence per row.
-        self.assertEqual(self.answers("dir", "dir", "time"),
-                         [said(self.DIR[0]), said(self.DIR[0]), said(self.TIME[1])])
-        self.assertEqual(self.answers("time", "time", "dir"),
-                         [said(self.TIME[0]), said(self.TIME[0]), said(self.DIR[1])])
+        # sequence from a sequence per row: its text is the other run's.
+        self.assertDrawn(self.answers("dir", "dir", "time") + self.answers("time", "time", "dir"),
+                         [(b"DIR", 0), (b"DIR", 0), (b"TIME", 1),
+                          (b"TIME", 0), (b"TIME", 0), (b"DIR", 1)])
 
 
 class Lines(Case):
@@ -223,11 +254,11 @@ class Lines(Case):
         self.dialogue(lines("y" * 80), BAD, BAD, BYE)
         self.dialogue(lines("z" * 100), BAD, BAD, BYE)
         self.dialogue(lines(x + "dir"), BAD, FIRST_DIR, BYE)
-        self.dialogue(lines(x + x + "cls"), BAD, BAD, said("Better?"), BYE)
+        self.dialogue(lines(x + x + "cls"), BAD, BAD, CLS, BYE)
 
     def test_carriage_returns_never_reach_the_line(self):
         self.dialogue(b"dir\r\nwhoami\r\n\r\n", FIRST_DIR,
-                      said("Quendrix 1996"), b"", BYE)
+                      WHOAMI, b"", BYE)
         self.dialogue(b"d\ri\rr\n", FIRST_DIR, BYE)
         # They do not count towards the 79 either.
         self.dialogue(b"\r" * 100 + b"x" * 79 + b"\r\n", BAD, b"", BYE)
@@ -240,16 +271,16 @@ class Lines(Case):
                       b"", BYE)
 
     def test_ctrl_z_ends_the_input(self):
-        self.dialogue(b"whoami\x1a\nexit\n", said("Quendrix 1996"), BYE)
+        self.dialogue(b"whoami\x1a\nexit\n", WHOAMI, BYE)
         self.dialogue(b"who\x1aami\nexit\n", BAD, BYE)
         self.dialogue(b"\x1adir\n", BYE)
         # Early in a line that goes on after it.
-        self.dialogue(b"ver\x1ahelp\nexit\n", said("From the ice ages, I think"), BYE)
+        self.dialogue(b"dir\x1ahelp\nexit\n", FIRST_DIR, BYE)
 
     def test_end_of_input(self):
         for stdin in (b"xyz", b"xyz\n"):
             self.dialogue(stdin, BAD, BYE)
-        self.dialogue(b"whoami", said("Quendrix 1996"), BYE)
+        self.dialogue(b"whoami", WHOAMI, BYE)
         # Ten bytes: a line too long for a key, with no newline to end it.
         self.dialogue(b"DOSSHELL /", BAD, BYE)
         self.dialogue(b"\n", b"", BYE)
@@ -458,7 +489,7 @@ class NonBlocking(OwnStreams):
             self.assertLessEqual(cpu_ticks(proc.pid) - before, 1)
             os.write(in_w, lines(*["whoami"] * 4000, "exit"))
             self.assertEqual(self.read_until(out_r, BYE, seconds=30),
-                             (said("Quendrix 1996") + P) * 4000 + BYE)
+                             (WHOAMI + P) * 4000 + BYE)
             self.assertEqual(proc.wait(timeout=10), 0)
         finally:
             if proc.poll() is None:
@@ -490,7 +521,7 @@ class SlowReader(OwnStreams):
             typed.seek(0)
             proc = subprocess.Popen(COMMAND, stdin=typed, stdout=theirs.fileno())
         theirs.close()
-        want = shown(START + (P + said("Quendrix 1996")) * 4000 + P + BYE)
+        want = shown(START + (P + WHOAMI) * 4000 + P + BYE)
         got = b""
         try:
             # Up to the end, or to more than is due: bytes written again may
@@ -544,7 +575,7 @@ class Traced(OwnStreams):
         # its end.
         typed = lines("dir", "whoami")
         want = START + P + FIRST_DIR \
-            + P + said("Quendrix 1996") + P + BYE
+            + P + WHOAMI + P + BYE
         _, _, calls = self.traced(["-e", "trace=read,write,poll"], typed)
 
         def nth(name, fd, k):

@@ -36,10 +36,26 @@ P = "C:\\>"
 BAD = "Bad command or file name"
 BYE = "So long, SUCKER!!!"
 BLANK = [""] * 25
+README = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "README.md")
 
 
 def url():
     return pathlib.Path(PAGE).as_uri()
+
+
+def answers(*typed):
+    """What the native program answers through a pipe in a fresh run to
+    each line typed: the reply table's texts, which the page must show."""
+    return harness.answers([NATIVE], *typed)
+
+
+def readme_session():
+    """The README's picture of the screen after the first lines of a run,
+    as rows."""
+    with open(README, encoding="utf-8") as f:
+        blocks = re.findall(r"^```\n(.*?)\n```$", f.read(), re.S | re.M)
+    picture = next(b for b in blocks if "\n" + P in b)
+    return [row.rstrip() for row in picture.split("\n")]
 
 
 class Page(unittest.TestCase):
@@ -79,14 +95,18 @@ class StartUp(Page):
                                 for earlier, later in zip(times, times[1:])), times)
 
     def test_the_session_of_the_readme(self):
-        self.browser.start()
-        for row, line in ((4, "dir"), (7, "ver"), (10, "format c:"), (13, "whoami")):
-            rows = self.answered(line + "\n", row)
-        self.assertEqual(rows, [
-            "", "C:\\>dir", "Oh my, look at all those dirty image files!", "",
-            "C:\\>ver", "From the ice ages, I think", "",
-            "C:\\>format c:", BAD, "",
-            "C:\\>whoami", "Quendrix 1996", "", P] + [""] * 11)
+        # Its lines typed one by one, each answered at the next prompt, the
+        # last with the farewell: then the screen is the README's picture.
+        want = readme_session()
+        want += [""] * (25 - len(want))
+        typed = [(r, row[len(P):]) for r, row in enumerate(want) if row.startswith(P)]
+        b = self.browser
+        b.start()
+        for (_, line), (row, _) in zip(typed, typed[1:]):
+            self.answered(line + "\n", row)
+        b.type(typed[-1][1] + "\n")
+        b.wait_for(lambda: b.rows() == want, "screen as in README.md's picture",
+                   seen=lambda: harness.first_difference(b.rows(), want))
 
 
     def test_a_typed_line_is_answered_in_its_own_keys_task(self):
@@ -101,9 +121,8 @@ class StartUp(Page):
              "addEventListener('keydown', e => { if (e.key === 'Enter') __atEnter.push(__out); });")
         for row, line in ((4, "whoami"), (7, "dir")):
             self.answered(line + "\n", row)
-        self.assertEqual(b.js("return __atEnter"), [
-            "Quendrix 1996\n\nC:\\>",
-            "Quendrix 1996\n\nC:\\>Oh my, look at all those dirty image files!\n\nC:\\>"])
+        whoami, dir_ = (text + "\n\n" + P for text in answers("whoami", "dir"))
+        self.assertEqual(b.js("return __atEnter"), [whoami, whoami + dir_])
 
     def test_a_reload_starts_the_generator_again(self):
         b = self.browser
@@ -113,7 +132,7 @@ class StartUp(Page):
         # The sixth draw of a run would be 1.
         b.open(url())
         b.start()
-        self.assertEqual(self.answered("ver\n", 4)[2], "From the ice ages, I think")
+        self.assertEqual(self.answered("ver\n", 4)[2], answers("ver")[0])
 
 
 class FirstKey(Page):
@@ -225,7 +244,7 @@ class Screen(Page):
 
     def test_cls_clears_then_answers(self):
         self.answered("whoami\n", 4)
-        self.assertEqual(self.answered("cls\n", 2), ["Better?", "", P] + [""] * 22)
+        self.assertEqual(self.answered("cls\n", 2), [*answers("cls"), "", P] + [""] * 22)
 
     def test_the_80th_character_waits_at_the_row_end_and_backspace_goes_back_over_it(self):
         b = self.browser
@@ -257,8 +276,7 @@ class Screen(Page):
         b.ctrl("z")
         b.type("\n")
         rows = b.wait_for(lambda: b.rows()[5] == BYE and b.rows(), "the farewell")
-        self.assertEqual(rows[:7], ["", P + "dir^Z", "Oh my, look at all those dirty image files!",
-                                    "", P, BYE, ""])
+        self.assertEqual(rows[:7], ["", P + "dir^Z", *answers("dir"), "", P, BYE, ""])
         self.assert_typing_does_nothing(rows)
 
     def test_exit_then_typing_changes_nothing(self):
@@ -303,8 +321,7 @@ class Screen(Page):
         self.assertEqual(rows[:8], ["", P + "di  r", BAD, "", P + "di  r", BAD, "", P])
         b.paste("dir\x1aver\n")
         rows = b.wait_for(lambda: b.rows()[11] == BYE and b.rows(), "the farewell")
-        self.assertEqual(rows[7:12], [P + "dir^Zver", "Oh my, look at all those dirty image files!",
-                                      "", P, BYE])
+        self.assertEqual(rows[7:12], [P + "dir^Zver", *answers("dir"), "", P, BYE])
 
     def test_every_kind_of_line_break_in_a_paste_ends_a_line(self):
         rows = []
@@ -323,7 +340,8 @@ class Screen(Page):
         b.paste("x" * 5000)
         b.type("y")
         b.paste("\nver\n")
-        b.wait_for(lambda: "From the ice ages" in b.js("return __out"), "the answer to ver")
+        ver = answers("ver")[0]
+        b.wait_for(lambda: ver in b.js("return __out"), "the answer to ver")
         self.assertEqual(b.beeps(), beeps + 1)
         # 4,095 bytes are read 79 at a time: 52 pieces.
         self.assertEqual(b.js("return __out").count(BAD), 52)
@@ -371,15 +389,15 @@ class Screen(Page):
         # F3: the rest of the last line.
         b.keys(Keys.F3)
         rows = self.answered("\n", 7)
-        self.assertEqual(rows[4:7], [P + "dir", "Oh my, look at all those dirty image files!", ""])
+        said = answers("dir", "dir", "ver", "ver", "whoami")
+        self.assertEqual(rows[4:7], [P + "dir", said[1], ""])
         # F1: its next character, then F3 the rest from there.
         self.answered("vex\br\n", 10)
         b.keys(Keys.F1, Keys.F1)
         b.wait_for(lambda: b.rows()[10] == P + "ve", "two characters of the last line")
         b.keys(Keys.F3)
         rows = self.answered("\n", 13)
-        self.assertEqual(rows[7:12], [P + "ver", "HA!! Almost as old as you!!!", "",
-                                      P + "ver", "From the ice ages, I think"])
+        self.assertEqual(rows[7:12], [P + "ver", said[2], "", P + "ver", said[3]])
         # Escape: a backslash, and a fresh line below, under the first
         # character typed.
         b.type("xyz")
@@ -391,7 +409,7 @@ class Screen(Page):
         b.next_frame()
         self.assertEqual((b.rows()[14].rstrip(), b.cursor()), ("", (14, 4)), "after a held Escape")
         rows = self.answered("whoami\n", 17)
-        self.assertEqual(rows[13:17], [P + "xyz\\", "    whoami", "Quendrix 1996", ""])
+        self.assertEqual(rows[13:17], [P + "xyz\\", "    whoami", said[4], ""])
 
     def test_dos_template_keys(self):
         b = self.browser
@@ -419,7 +437,7 @@ class Screen(Page):
         b.keys(Keys.F5, Keys.F3)
         b.wait_for(lambda: b.rows()[row:row + 2] == ["    ver@", "    ver"], "ver@, then ver")
         rows = self.answered("\n", row + 4)
-        self.assertEqual(rows[row + 2], "From the ice ages, I think")
+        self.assertEqual(rows[row + 2], answers("ver")[0])
 
     def test_an_input_methods_enter_only_ends_the_composition(self):
         b = self.browser
@@ -435,8 +453,7 @@ class Screen(Page):
                     cdp("Input.insertText", {"text": text})
         b.wait_for(lambda: b.rows()[1] == P + "dir", "the composed text")
         rows = self.answered("\n", 4)
-        self.assertEqual(rows[:5], ["", P + "dir", "Oh my, look at all those dirty image files!",
-                                    "", P])
+        self.assertEqual(rows[:5], ["", P + "dir", *answers("dir"), "", P])
 
     def key(self, type="keydown", **event):
         """Dispatches one key event as a browser would send it; whether its
@@ -505,7 +522,7 @@ class Screen(Page):
                 self.key(key=key, code=code, ctrlKey=True)
                 rows = self.answered("whoami\n", row + 4)
                 self.assertEqual(rows[row:row + 4],
-                                 [P + "dir^C", P + "whoami", "Quendrix 1996", ""])
+                                 [P + "dir^C", P + "whoami", *answers("whoami"), ""])
             self.answered("cls\n", 2)
             row = 2
         # With a row selected, Ctrl-C is the browser's copy, and types nothing.
@@ -553,7 +570,7 @@ class Screen(Page):
                 "type": kind, "x": left + x, "y": middle, "button": "left",
                 "buttons": 0 if kind == "mouseReleased" else 1, "clickCount": 1})
         self.assertEqual((b.js("return getSelection().toString()")[:4],
-                          b.js("return document.activeElement.id")), ("Quen", ""))
+                          b.js("return document.activeElement.id")), (answers("whoami")[0][:4], ""))
 
     def test_a_paste_of_many_lines_is_answered_in_order(self):
         lines = ["ver", "dir", "", "whoami", "xyz", "   ", "Time", "mem/c"] * 5 + ["ver"]
@@ -819,7 +836,7 @@ class Phone(Page):
                                      " innerWidth]")
         self.assertAlmostEqual(width, window, delta=0.5)
         self.assertAlmostEqual(height, width * 3 / 4, delta=0.5)
-        self.assertEqual(self.answered("whoami\n", 4)[2], "Quendrix 1996")
+        self.assertEqual(self.answered("whoami\n", 4)[2], answers("whoami")[0])
 
 
 class Settings(unittest.TestCase):

@@ -1,7 +1,7 @@
 """What the Python test programs share: their command line, the one bounded
 wait that polls, the first difference between two transcripts, the session
-that draws every text of the reply table, and a terminal (tmux) to run a
-program in.
+that draws every text of the reply table, the program's answers through a
+pipe, and a terminal (tmux) to run a program in.
 
 Every test program takes its own arguments, then "--", then unittest's:
 names of tests (Session.test_blanks), -k PATTERN, -f. So one test runs as
@@ -129,6 +129,27 @@ def every_text():
         typed = f.read()
     with open(os.path.join(DATA, "every_text.out"), "rb") as f:
         return typed, f.read()
+
+
+def every_exchange():
+    """The session that draws every text of the reply table as exchanges:
+    each line typed there, upper-cased, with what the program answered it
+    (two newlines after a text), up to the line that ended it."""
+    typed, out = every_text()
+    return list(zip(typed.upper().split(b"\n"), out.split(b"C:\\>")[1:-1]))
+
+
+def answers(command, *typed, seconds=20):
+    """What the program, command a list of words, answers through a pipe in
+    a fresh run to each of the lines typed, without the two newlines after
+    it: the reply table's texts as a screen shows them."""
+    done = subprocess.run(command, input="".join(line + "\n" for line in typed).encode(),
+                          capture_output=True, timeout=seconds)
+    said = done.stdout.replace(b"\r\n", b"\n").decode().split("C:\\>")[1:-1]
+    if len(said) != len(typed):
+        raise AssertionError(f"{len(typed)} answers expected from {command[-1]} for {typed!r}: "
+                             + show(done.stdout))
+    return [answer[:-2] for answer in said]
 
 
 class Terminal:
