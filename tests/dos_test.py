@@ -172,8 +172,8 @@ class Keyboard(unittest.TestCase):
         # DOS echoes the Ctrl-Z, as ^Z (DOSBox as the character of code
         # 26), and the Enter; the terminal echoes nothing of its Ctrl-D,
         # which ends its input.
-        self.assertEqual(native[:6], ["", P + "whoami", "Quendrix 1996", "", P,
-                                      "So long, SUCKER!!!"])
+        self.assertEqual(native[:6], ["", P + "whoami", *harness.answers([NATIVE], "whoami"), "",
+                                      P, "So long, SUCKER!!!"])
         self.assertIn(dos[4], (P + "^Z", P + "\x1a"))
         self.assertEqual(dos[:4] + dos[5:7], native[:4] + ["", "So long, SUCKER!!!"])
 
@@ -221,7 +221,7 @@ class Parent(unittest.TestCase):
         write_fails = b"prankshell: write error: Access denied\r\n"
         read_fails = b"prankshell: read error: Access denied\r\n"
         no_memory = b"prankshell: start error: Insufficient memory\r\n"
-        rows = ["Better?", "", P, "So long, SUCKER!!!"]
+        rows = [*harness.answers([NATIVE], "cls"), "", P, "So long, SUCKER!!!"]
         need = needed_paragraphs()
         # scenario: (status, OUT.TXT, ERR.TXT, None or the screen: its
         # columns, its rows and the rows the clear must take)
