@@ -4,13 +4,15 @@
 # first step that fails ends the script with an error.
 #
 #   cmake -DPRESET=NAME -DTREE=FOLDER -DSOURCE=CHECKOUT
-#         [-DTARGET=TARGET] [-DTEST=ON] [-DUNLESS_ENV=VARIABLE]
+#         [-DTARGET=TARGET] [-DRUN_TESTS=ON] [-DUNLESS_ENV=VARIABLE]
 #         -P preset_tree.cmake
 #
-# TARGET builds that target alone instead of the default ones. TEST runs
-# the tree's tests after the build, failures with their output, and no
+# TARGET builds that target alone instead of the default ones. RUN_TESTS
+# runs the tree's tests after the build, failures with their output, and no
 # tests at all is a failure too. UNLESS_ENV names an environment variable:
 # when it names something already, nothing is done.
+cmake_minimum_required(VERSION 3.25)
+
 foreach(required PRESET TREE SOURCE)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "preset_tree.cmake: -D${required}= is needed")
@@ -29,7 +31,7 @@ if(DEFINED TARGET)
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${TREE} ${target_options}
   COMMAND_ERROR_IS_FATAL ANY)
-if(TEST)
+if(RUN_TESTS)
   execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --output-on-failure --no-tests=error
                           --test-dir ${TREE}
     COMMAND_ERROR_IS_FATAL ANY)
