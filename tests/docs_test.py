@@ -1,7 +1,8 @@
 """The README and doc/HACKING.md hold: the README's test command is the one
 CI runs, character for character; every path they name is in the checkout;
 every preset they name is one of CMakePresets.json's, of the kind the command
-takes, and the preset table's trees and workflows are the presets' own;
+takes, the preset table's trees and workflows are the presets' own, and the
+README's one-program workflows build where it says;
 every CTest entry and label they name is one of the suite's; every test they
 name by its name is in the file they name; and each budget's figures are
 those its checkers hold.
@@ -117,6 +118,15 @@ class Named(unittest.TestCase):
                 with self.subTest(f"{doc}:{number}: {' '.join(words)}"):
                     self.assertIn(name, names(kind), f"{doc}, line {number}: no {kind} {name}")
 
+    def test_the_readmes_workflows_each_build_in_their_own_tree(self):
+        bullet = read("README.md").split("**From source**", 1)[1].split("\n- ", 1)[0]
+        listed = re.findall(r"`([a-z0-9_-]+)`", bullet.split("`build/NAME`", 1)[1].split(";")[0])
+        self.assertTrue(listed, bullet)
+        for name in listed:
+            with self.subTest(name):
+                self.assertIn(name, names("workflowPresets"))
+                self.assertEqual(tree_of(name), f"build/{name}")
+
     def test_the_preset_table_gives_each_presets_tree_and_workflow(self):
         """Its rows: `preset` | what | `tree` | its workflow: "builds",
         "builds and tests", "packages", or none."""
@@ -163,14 +173,16 @@ class Named(unittest.TestCase):
                 for name in words[words.index("--") + 1:]:
                     case, _, method = name.partition(".")
                     with self.subTest(f"{doc}:{number}: {name}"):
-                        self.assertRegex(source, rf"class {case}\b")
-                        self.assertRegex(source, rf"def {method}\b")
+                        self.assertTrue(re.search(rf"class {case}\b", source)
+                                        and re.search(rf"def {method}\b", source),
+                                        f"{doc}, line {number}: no {name} in {files[0]}")
             for number, words in quoted(read(doc)):
                 for suite in re.findall(r"--gtest_filter='([A-Za-z]+)/", words):
                     with self.subTest(f"{doc}:{number}: {suite}"):
                         sources = "".join(read(os.path.relpath(p, SOURCE))
                                           for p in glob.glob(os.path.join(SOURCE, "tests", "*.cpp")))
-                        self.assertRegex(sources, rf"INSTANTIATE_TEST_SUITE_P\(\s*{suite}\b")
+                        self.assertTrue(re.search(rf"INSTANTIATE_TEST_SUITE_P\(\s*{suite}\b", sources),
+                                        f"{doc}, line {number}: no test suite {suite} in tests/")
 
 
 class Budgets(unittest.TestCase):
