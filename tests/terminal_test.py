@@ -12,6 +12,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import termios
 import unittest
 
 sys.dont_write_bytecode = True
@@ -35,6 +36,17 @@ def answers(*typed):
     return [answer[:-2] for answer in said]
 
 
+def in_line_mode(term):
+    """Whether the pane's terminal still edits and echoes lines itself, as
+    tmux made it."""
+    tty = os.open(term.tmux("display", "-p", "-t", "t", "#{pane_tty}").strip(),
+                  os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        return termios.tcgetattr(tty)[3] & (termios.ICANON | termios.ECHO) != 0
+    finally:
+        os.close(tty)
+
+
 class Screen(unittest.TestCase):
     maxDiff = None
 
@@ -42,6 +54,14 @@ class Screen(unittest.TestCase):
         self.term = harness.Terminal(COMMAND)
         self.addCleanup(self.term.close)
         self.rows = self.term.wait_for(lambda r: r[1] == "C:\\>", "first prompt")
+        if WINDOWS:
+            # Wine's console takes the terminal out of line mode only once
+            # the program first reads, just after the prompt. A line typed
+            # sooner is echoed by the terminal, its Enter made a line feed,
+            # which the console takes for Ctrl+Enter: "whoami^J", and the
+            # line never ends.
+            self.term.wait_for(lambda r: not in_line_mode(self.term),
+                               "Wine's console reading the keys itself")
 
     def test_start_up_leaves_a_blank_row_then_the_prompt(self):
         self.assertEqual(self.rows, ["", "C:\\>"] + [""] * 23)
