@@ -85,6 +85,16 @@ class Screen(unittest.TestCase):
         self.assertEqual(self.term.rows()[:5],
                          ["", "C:\\>exit", "", "So long, SUCKER!!!", ""])
 
+    def test_ctrl_c_at_the_prompt_ends_it_at_once_without_farewell(self):
+        # The platform's own interrupt: the program ends where it waits and
+        # writes nothing more. Wine interrupts the shell around it too, so
+        # the pane ends with no status of the program's.
+        self.term.type("C-c")
+        harness.wait_for(lambda: not self.term.running(), "end of the program at Ctrl-C",
+                         self.term.seconds, seen=self.term.rows)
+        # A terminal echoes the key; Wine's console does not.
+        self.assertEqual(self.term.rows(), ["", "C:\\>" + ("" if WINDOWS else "^C")] + [""] * 23)
+
     def test_end_of_input_at_the_prompt_says_farewell_and_ends(self):
         if WINDOWS:
             self.skipTest("Wine's console takes Ctrl-Z, which ends the input there, for an edit key")
