@@ -18,6 +18,7 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers"))
 import harness  # noqa: E402
+import wine_failures  # noqa: E402
 
 COMMAND = None
 PROGRAM = None
@@ -93,7 +94,8 @@ class Screen(unittest.TestCase):
         harness.wait_for(lambda: not self.term.running(), "end of the program at Ctrl-C",
                          self.term.seconds, seen=self.term.rows)
         # A terminal echoes the key; Wine's console does not.
-        self.assertEqual(self.term.rows(), ["", "C:\\>" + ("" if WINDOWS else "^C")] + [""] * 23)
+        rows = wine_failures.without_client_errors(self.term.rows()) if WINDOWS else self.term.rows()
+        self.assertEqual(rows, ["", "C:\\>" + ("" if WINDOWS else "^C")] + [""] * 23)
 
     def test_end_of_input_at_the_prompt_says_farewell_and_ends(self):
         if WINDOWS:
