@@ -1,7 +1,7 @@
 """prankshell in a real terminal: tmux, 80 by 25, on a private socket. The
-screen after start-up, after a first exchange, after CLS and after EXIT or
-the end of input; with piped input; Windows's colours; and the program
-stopped, brought back and resized as a job of a shell.
+screen after start-up, after a first exchange, after CLS and after EXIT,
+the end of input or Ctrl-C; with piped input; Windows's colours; and the
+program stopped, brought back and resized as a job of a shell.
 
 Usage: terminal_test.py [EMULATOR...] PATH-TO-PRANKSHELL [-- TEST...]
 
@@ -88,8 +88,8 @@ class Screen(unittest.TestCase):
 
     def test_ctrl_c_at_the_prompt_ends_it_at_once_without_farewell(self):
         # The platform's own interrupt: the program ends where it waits and
-        # writes nothing more. Wine interrupts the shell around it too, so
-        # the pane ends with no status of the program's.
+        # writes nothing more. The shell around it is interrupted too, by
+        # the terminal or by Wine, so the pane ends with no status of ours.
         self.term.type("C-c")
         harness.wait_for(lambda: not self.term.running(), "end of the program at Ctrl-C",
                          self.term.seconds, seen=self.term.rows)
