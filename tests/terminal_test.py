@@ -1,7 +1,7 @@
 """prankshell in a real terminal: tmux, 80 by 25, on a private socket. The
-screen after start-up, after a first exchange, after CLS and after EXIT or
-the end of input; with piped input; Windows's colours; and the program
-stopped, brought back and resized as a job of a shell.
+screen after start-up, after a first exchange, after CLS and after EXIT,
+the end of input or Ctrl-C; with piped input; Windows's colours; and the
+program stopped, brought back and resized as a job of a shell.
 
 Usage: terminal_test.py [EMULATOR...] PATH-TO-PRANKSHELL [-- TEST...]
 
@@ -12,11 +12,13 @@ import os
 import subprocess
 import sys
 import tempfile
+import termios
 import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers"))
 import harness  # noqa: E402
+import wine_failures  # noqa: E402
 
 COMMAND = None
 PROGRAM = None
@@ -35,6 +37,17 @@ def answers(*typed):
     return [answer[:-2] for answer in said]
 
 
+def in_line_mode(term):
+    """Whether the pane's terminal still edits and echoes lines itself, as
+    tmux made it."""
+    tty = os.open(term.tmux("display", "-p", "-t", "t", "#{pane_tty}").strip(),
+                  os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        return termios.tcgetattr(tty)[3] & (termios.ICANON | termios.ECHO) != 0
+    finally:
+        os.close(tty)
+
+
 class Screen(unittest.TestCase):
     maxDiff = None
 
@@ -42,6 +55,14 @@ class Screen(unittest.TestCase):
         self.term = harness.Terminal(COMMAND)
         self.addCleanup(self.term.close)
         self.rows = self.term.wait_for(lambda r: r[1] == "C:\\>", "first prompt")
+        if WINDOWS:
+            # Wine's console takes the terminal out of line mode only once
+            # the program first reads, just after the prompt. A line typed
+            # sooner is echoed by the terminal, its Enter made a line feed,
+            # which the console takes for Ctrl+Enter: "whoami^J", and the
+            # line never ends.
+            self.term.wait_for(lambda r: not in_line_mode(self.term),
+                               "Wine's console reading the keys itself")
 
     def test_start_up_leaves_a_blank_row_then_the_prompt(self):
         self.assertEqual(self.rows, ["", "C:\\>"] + [""] * 23)
@@ -64,6 +85,17 @@ class Screen(unittest.TestCase):
         self.assertEqual(self.term.ended(), 0, harness.show(self.term.rows()))
         self.assertEqual(self.term.rows()[:5],
                          ["", "C:\\>exit", "", "So long, SUCKER!!!", ""])
+
+    def test_ctrl_c_at_the_prompt_ends_it_at_once_without_farewell(self):
+        # The platform's own interrupt: the program ends where it waits and
+        # writes nothing more. The shell around it is interrupted too, by
+        # the terminal or by Wine, so the pane ends with no status of ours.
+        self.term.type("C-c")
+        harness.wait_for(lambda: not self.term.running(), "end of the program at Ctrl-C",
+                         self.term.seconds, seen=self.term.rows)
+        # A terminal echoes the key; Wine's console does not.
+        rows = wine_failures.without_client_errors(self.term.rows()) if WINDOWS else self.term.rows()
+        self.assertEqual(rows, ["", "C:\\>" + ("" if WINDOWS else "^C")] + [""] * 23)
 
     def test_end_of_input_at_the_prompt_says_farewell_and_ends(self):
         if WINDOWS:

@@ -10,15 +10,22 @@ it, seen here about once in 3,500 to 10,000 runs of a program:
   program has done its work.
 Any other failure, ours, fails at once.
 
+And when Ctrl-C ends a program in a terminal, under load, a thread of
+Wine's own now and then loses its server as the process goes and says so
+on the terminal ("wine client error:2dc: ..."), cut off where the
+process ended; the screen is read without it.
+
 As a program: the emulator for a test program that ctest starts under Wine
 directly. Usage: wine_failures.py WINE PROGRAM [ARGUMENT...]; it takes no
 input, so each try is the same.
 """
+import re
 import subprocess
 import sys
 import threading
 
 TRIES = 3
+CLIENT_ERROR = re.compile(r"wine client error:[0-9a-f]+:.*$")
 
 
 def is_wines(status, out, err):
@@ -26,6 +33,11 @@ def is_wines(status, out, err):
     start or exit rather than in the program."""
     return (status == 1 and out == b"" and err == b"") or \
         (status == 127 and b"_dl_fini: Assertion" in err)
+
+
+def without_client_errors(rows):
+    """The rows of a screen less what Wine's own threads wrote on it."""
+    return [CLIENT_ERROR.sub("", row) for row in rows]
 
 
 def run(command, **how):
