@@ -9,7 +9,6 @@ A program built for Windows (a .exe) is run under its emulator, Wine, whose
 console draws on the terminal it was started in.
 """
 import os
-import subprocess
 import sys
 import tempfile
 import termios
@@ -30,11 +29,30 @@ def answers(*typed):
     """What the program answers, through a pipe in a fresh run, to each of
     the lines typed: the texts a screen must show, which the pipe tests
     check byte for byte."""
-    done = subprocess.run(COMMAND, input="".join(line + "\n" for line in typed).encode(),
-                          capture_output=True, timeout=WAIT_SECONDS)
-    said = done.stdout.replace(b"\r\n", b"\n").decode().split("C:\\>")[1:-1]
-    assert len(said) == len(typed), done.stdout
-    return [answer[:-2] for answer in said]
+    return harness.answers(COMMAND, *typed, seconds=WAIT_SECONDS)
+
+
+def started(test, ready, command=None, **how):
+    """A terminal running command (the program by default), closed when
+    test ends, once ready(term) has held. Under Wine, a start that Wine
+    itself failed, the program ended with status 1 on a blank screen
+    (wine_failures says more), is made again, and only such a start."""
+    command = command or COMMAND
+    for attempt in range(1, wine_failures.TRIES + 1):
+        term = harness.Terminal(command, **how)
+        test.addCleanup(term.close)
+        try:
+            ready(term)
+            return term
+        except AssertionError:
+            if not (WINDOWS and attempt < wine_failures.TRIES and not term.running()
+                    and not any(term.rows()) and term.ended() == 1):
+                raise
+            wine_failures.said_again(command, 1, attempt)
+
+
+def first_prompt(term):
+    term.wait_for(lambda r: r[1] == "C:\\>", "first prompt")
 
 
 def in_line_mode(term):
@@ -52,9 +70,8 @@ class Screen(unittest.TestCase):
     maxDiff = None
 
     def setUp(self):
-        self.term = harness.Terminal(COMMAND)
-        self.addCleanup(self.term.close)
-        self.rows = self.term.wait_for(lambda r: r[1] == "C:\\>", "first prompt")
+        self.term = started(self, first_prompt)
+        self.rows = self.term.rows()
         if WINDOWS:
             # Wine's console takes the terminal out of line mode only once
             # the program first reads, just after the prompt. A line typed
@@ -76,9 +93,10 @@ class Screen(unittest.TestCase):
         self.term.type("whoami", "Enter")
         self.term.wait_for(lambda r: r[4] == "C:\\>", "second prompt")
         self.term.type("cls", "Enter")
-        rows = self.term.wait_for(lambda r: r[0] == "Better?", "Better?")
-        rows = self.term.wait_for(lambda r: r[2] == "C:\\>", "prompt after Better?")
-        self.assertEqual(rows, ["Better?", "", "C:\\>"] + [""] * 22)
+        better, = answers("cls")
+        self.term.wait_for(lambda r: r[0] == better, better)
+        rows = self.term.wait_for(lambda r: r[2] == "C:\\>", f"prompt after {better}")
+        self.assertEqual(rows, [better, "", "C:\\>"] + [""] * 22)
 
     def test_exit_says_farewell_and_ends(self):
         self.term.type("exit", "Enter")
@@ -111,9 +129,8 @@ class PipedInput(unittest.TestCase):
     def test_the_screen_is_the_output_whatever_the_input_is(self):
         # Nothing is echoed, but the screen is still cleared and each text
         # shown as it is written.
-        term = harness.Terminal(COMMAND, piped=b"dir\nexit\n")
-        self.addCleanup(term.close)
-        self.assertEqual(term.ended(), 0, harness.show(term.rows()))
+        term = started(self, lambda t: self.assertEqual(t.ended(), 0, harness.show(t.rows())),
+                       piped=b"dir\nexit\n")
         self.assertEqual(term.rows(), [
             "", "C:\\>" + answers("dir")[0], "", "C:\\>",
             "So long, SUCKER!!!"] + [""] * 20)
@@ -129,10 +146,9 @@ class Colours(unittest.TestCase):
         # cmd's COLOR 9E: yellow on bright blue, over the whole console.
         # By its name alone, from its own folder, where the pane starts: a
         # path with blanks would need cmd's quoting.
-        term = harness.Terminal([*COMMAND[:-1], "cmd", "/c", "color 9E && " + os.path.basename(PROGRAM)],
-                                folder=os.path.dirname(PROGRAM))
-        self.addCleanup(term.close)
-        term.wait_for(lambda r: r[1] == "C:\\>", "first prompt")
+        term = started(self, first_prompt,
+                       [*COMMAND[:-1], "cmd", "/c", "color 9E && " + os.path.basename(PROGRAM)],
+                       folder=os.path.dirname(PROGRAM))
         blue, bright_blue = 44, 104
         rows = term.backgrounds()
         # The blank and the prompt are written in the colours cmd left.
@@ -195,7 +211,7 @@ class JobControl(unittest.TestCase):
         term.wait_for(lambda r: r[16:18] == ["So long, SUCKER!!!", "$"], "farewell, then the shell")
         term.type("echo status $?", "Enter")
         rows = term.wait_for(lambda r: r[18] == "status 0", "the program's status")
-        self.assertEqual(rows[11:19], ["C:\\>whoami", "Quendrix 1996", "", "C:\\>exit", "",
+        self.assertEqual(rows[11:19], ["C:\\>whoami", *answers("whoami"), "", "C:\\>exit", "",
                                        "So long, SUCKER!!!", "$ echo status $?", "status 0"])
 
 
