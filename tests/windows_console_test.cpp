@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console_win32.h"
+#include "fixed_reply.h"
 #include "windows_child.h"
 
 namespace {
@@ -95,7 +96,7 @@ TEST(WindowsConsole, AClearBlanksTheWholeBufferInTheStartColoursAndHomesTheCurso
 
     // What follows the second clear, from the top row on; nothing else.
     std::vector<std::string> expected(height);
-    expected[0] = "Better?";
+    expected[0] = fixed_reply("CLS");
     expected[2] = "C:\\>";
     expected[3] = "So long, SUCKER!!!";
     EXPECT_EQ(buffer.rows(), expected);

@@ -5,6 +5,7 @@
 // ERROR_NO_DATA. Usage: windows_pipes_test PATH-TO-PRANKSHELL.EXE
 #include <string>
 
+#include "fixed_reply.h"
 #include "windows_child.h"
 
 namespace {
@@ -62,7 +63,7 @@ TEST(WindowsPipes, TheWriterGoingAwayIsTheEndOfInput)
     auto& [in, out, err, child] = run;
     put(in.write, "whoami\nwho");
     Pipe::close(in.write);
-    EXPECT_EQ(read_to_end(out.read), start + prompt + "Quendrix 1996\r\n\r\n" + prompt
+    EXPECT_EQ(read_to_end(out.read), start + prompt + fixed_reply("WHOAMI") + "\r\n\r\n" + prompt
                                          + "Bad command or file name\r\n\r\n" + prompt + farewell);
     EXPECT_EQ(read_to_end(err.read), "");
     EXPECT_EQ(child.status(), 0u);
