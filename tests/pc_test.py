@@ -82,6 +82,14 @@ BELL_SECONDS = 10
 # How often the trace is read while a key waits to be taken: the PC takes
 # a key in a few milliseconds.
 KEY_POLL = 0.002
+# The keyboard's queue, in bytes: qemu drops a key's bytes past them. A key
+# puts at most five there (E0h and its code pressed; E0h, F0h and its code
+# let go).
+KEYBOARD_QUEUE, QCODE_BYTES = 16, 5
+# The keys the BIOS holds for the program (16 words, one kept free); the
+# UEFI firmware holds 32. More than these, typed faster than the program
+# reads them, would be lost.
+TYPE_AHEAD = 15
 # What the test's own next boot device writes to isa-debug-exit; qemu then
 # ends with status 2n+1.
 HANDED_OVER = 0x2A
@@ -147,7 +155,7 @@ def lines_typed(keys):
 
 
 FROM_NATIVE = "the native program's, in tmux"
-FROM_SESSION = "the session's own: only DOS's line editor draws it"
+FROM_SESSION = "the session's own (a row only DOS's line editor draws)"
 
 
 class Screen:
@@ -307,14 +315,15 @@ class Qmp:
             raise RuntimeError(f"QMP {command}: {said['error']}")
         return said["return"]
 
-    def key(self, names):
-        """Presses the keys in turn and lets them go in reverse, all queued at
-        the keyboard before qemu answers, so that the trace then holds
-        every byte of it."""
+    def keys(self, held):
+        """For each list of names in turn, presses its keys in turn and lets
+        them go in reverse, all queued at the keyboard before qemu answers,
+        so that the trace then holds every byte of them."""
         def event(name, down):
             return {"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": name}}}
-        self.ask("input-send-event", events=[event(n, True) for n in names]
-                 + [event(n, False) for n in reversed(names)])
+        self.ask("input-send-event", events=[
+            e for names in held for e in [event(n, True) for n in names]
+            + [event(n, False) for n in reversed(names)]])
 
     def close(self):
         self.sock.close()
@@ -584,15 +593,23 @@ class Pc:
     def type(self, keys):
         """Types each key once the controller has taken the last one's bytes
         (or more: it also hands the firmware its own answers), so that none
-        is lost, however slowly the PC runs."""
+        is lost, however slowly the PC runs: the firmware takes them no
+        faster than it keeps them. Keys that the firmware's buffer holds
+        all at once, if the program has read all before them, go a few at
+        a time, as many as the keyboard's queue surely holds."""
         self.follow()
         ahead = self.taken - self.queued
-        for key in keys:
-            for char in [key] if isinstance(key, Key) else key:
-                self.qmp.key(qcodes(char))
-                harness.wait_for(lambda: self.follow() or self.taken - self.queued >= ahead,
-                                 f"the key {char!r} taken", WAIT_SECONDS, seen=self.seen,
-                                 running=self.running, every=KEY_POLL)
+        chars = [char for key in keys for char in ([key] if isinstance(key, Key) else key)]
+        at_once = len(chars) <= TYPE_AHEAD
+        while chars:
+            few = [chars.pop(0)]
+            while at_once and chars and sum(len(qcodes(c)) for c in few + chars[:1]) \
+                    * QCODE_BYTES <= KEYBOARD_QUEUE:
+                few.append(chars.pop(0))
+            self.qmp.keys([qcodes(char) for char in few])
+            harness.wait_for(lambda: self.follow() or self.taken - self.queued >= ahead,
+                             f"the keys {few!r} taken", WAIT_SECONDS, seen=self.seen,
+                             running=self.running, every=KEY_POLL)
 
     def bells(self, expected):
         """How many times the speaker has gone on, once it has as often as
@@ -630,8 +647,9 @@ class Pc:
 WAYS = tuple(os.environ.get("PC_WAYS", "bios-disk bios-floppy uefi").split())
 
 
-def run_session(session, way, screens):
-    """Types the session at a PC booted way. Returns (error or None, the
+def run_session(session, way, native):
+    """Types the session at a PC booted way, against the native program's
+    screens that the future native gives. Returns (error or None, the
     seconds to the prompt, the seconds of the whole session, the pictures
     taken of the screen); the seconds None if not reached. Whatever goes
     wrong, from qemu's start on, is the session's error, with the screen
@@ -639,9 +657,10 @@ def run_session(session, way, screens):
     pc, times = None, {}
     try:
         pc = Pc(way)
-        error = typed_at(pc, session, screens, times)
+        error = typed_at(pc, session, native, times)
     except Exception as raised:
-        error = str(raised) if isinstance(raised, AssertionError) else repr(raised)
+        error = str(raised) if isinstance(raised, AssertionError) else \
+            f"{type(raised).__name__}: {raised}"
         # The waits show the screen themselves.
         if pc is not None and "; last seen:\n" not in error:
             error += "; screen last seen:\n" + harness.show(pc.seen())
@@ -651,13 +670,17 @@ def run_session(session, way, screens):
     return error, times.get("prompt"), times.get("session"), pc.pictures if pc else 0
 
 
-def typed_at(pc, session, screens, times):
+def typed_at(pc, session, native, times):
     """The session typed at pc, its screens compared: what differs, or None."""
     pc.wait_rows(lambda r: r[1] == P, "first prompt")
     times["prompt"] = time.monotonic() - pc.started
+    try:
+        screens = native.result()
+    except Exception as raised:
+        return f"the native program, in tmux: {raised}"
     lines = lines_typed(session.pc) if session.each_line else [session.pc]
     # Each line waits for its answer, so the PC is never typed more than a
-    # line ahead of the program.
+    # line ahead of the program, and a line fits the firmware's buffer.
     for number, (keys, screen) in enumerate(zip(lines, screens[:-1]), 1):
         pc.type(keys)
         try:
@@ -790,30 +813,27 @@ def differs(what, seen, expected, compared=ROWS):
     want = expected.rows[:compared]
     row = next((n for n, (got, text) in enumerate(zip(seen, want)) if got != text),
                min(len(seen), len(want)))
-    source = f" {expected.where([row])}" if row < len(want) else ""
-    return (f"{what} differs from the rows expected, first in{source}: "
+    source = f", first in {expected.where([row])}" if row < len(want) else ""
+    return (f"{what} differs from the rows expected{source}.\n"
             f"{harness.first_difference(seen, want)}\nscreen:\n{harness.show(seen)}")
 
 
 class Sessions(unittest.TestCase):
     def test_each_session_leaves_the_native_screen_booted_each_way(self):
         workers = max(1, min(4, (os.cpu_count() or 2) - 1))
-        runs, natives = {}, {}
-        with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-            for s in SESSIONS:
-                try:
-                    screens = native_screens(s)
-                except Exception as raised:
-                    natives[s.name] = f"the native program, in tmux: {raised}"
-                    continue
+        # The long sessions first, so that they do not run on alone at the
+        # end; each native program in tmux while its PCs boot.
+        runs = {}
+        with concurrent.futures.ThreadPoolExecutor(2) as natives, \
+                concurrent.futures.ThreadPoolExecutor(workers) as pool:
+            for s in sorted(SESSIONS, key=lambda s: not s.each_line):
+                native = natives.submit(native_screens, s)
                 for way in WAYS:
-                    runs[s.name, way] = pool.submit(run_session, s, way, screens)
+                    runs[s.name, way] = pool.submit(run_session, s, way, native)
         figures = []
         for s in SESSIONS:
             for way in WAYS:
                 with self.subTest(session=s.name, way=way):
-                    if s.name in natives:
-                        self.fail(f"{s.name}, booted {way}: {natives[s.name]}")
                     error, prompt, seconds, pictures = runs[s.name, way].result()
                     figures.append(f"{s.name:28} {way:12} prompt "
                                    + (f"{prompt:5.2f} s" if prompt else "  -    ")
