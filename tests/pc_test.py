@@ -213,10 +213,13 @@ SESSIONS = [
     Session("exit", line("dir", "Exit"), ends=True),
 ]
 # The session that draws every text of the reply table, so that no row of
-# it goes untyped here; it ends with EXIT. Compared after each line, as a
-# screen holds only the last dozen answers.
+# it goes untyped here. Compared after each line, as a screen holds only
+# the last dozen answers. It ends with EXIT, after a cls: the farewell then
+# stands at the top, as in the other sessions that end, and the firmware's
+# own lines below it scroll nothing away.
 EVERY_TEXT, EVERY_ANSWER = harness.every_text()
-SESSIONS.append(Session("every text of the table", line(*EVERY_TEXT.decode().split("\n")[:-1]),
+*EVERY_LINE, LAST_LINE = EVERY_TEXT.decode().split("\n")[:-1]
+SESSIONS.append(Session("every text of the table", line(*EVERY_LINE, "cls", LAST_LINE),
                         bells=EVERY_ANSWER.count(b"\a"), ends=True, each_line=True))
 
 
