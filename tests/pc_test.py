@@ -5,7 +5,8 @@ program in tmux at 80 by 25, and every row of the screen must be the same.
 
 Keys go in through QMP's input-send-event, once the first prompt shows
 (keys typed before it reach the firmware), each once the keyboard
-controller has taken the last. The BIOS screen is read from video memory at
+controller has taken the last; a few to a command when the firmware's
+buffer holds all those typed before the program reads them. The BIOS screen is read from video memory at
 B8000h with pmemsave; the UEFI screen is the firmware's serial console,
 drawn by tmux at 80 by 25 (OVMF copies its text screen there, cursor moves
 and all). The bells are counted as the speaker's gate and data bits going
@@ -23,13 +24,22 @@ outside that area says the geometry is wrong.
 A terminal has no DOS line editor, so the terminal is typed what leaves the
 same screen (F3 after dir is dir again); the few rows that only DOS's
 editor draws (Escape's backslash and indent, F5's @, ^C, ^Z) are given in
-the table and stand in for the terminal's rows there.
+the table and stand in for the terminal's rows there. A row that differs
+says which of the two it was expected from.
+
+The session in tests/data that draws every text of the reply table is
+typed too, and the screen compared after each of its lines, as a screen
+holds only the last dozen answers.
 
 The program ends by handing the PC to its next boot device: a boot sector
 of the test's own on the next disk (a floppy after the hard disk, a hard
 disk after the floppy, as SeaBIOS offers only the first hard disk), or for
 UEFI an EFI application of its own on a second disk; either writes to
 isa-debug-exit, which ends qemu with a status of its own.
+
+QMP is connected to once qemu accepts: it makes its socket's file before
+it listens. Whatever goes wrong from qemu's start on fails that session,
+by its name and way, with the screen last seen.
 
 Each qemu runs in a process group of its own, with a keeper that ends it
 however the test ends, as DOSBox is kept. How long each session took, from
@@ -73,6 +83,14 @@ BELL_SECONDS = 10
 # How often the trace is read while a key waits to be taken: the PC takes
 # a key in a few milliseconds.
 KEY_POLL = 0.002
+# The keyboard's queue, in bytes: qemu drops a key's bytes past them. A key
+# puts at most five there (E0h and its code pressed; E0h, F0h and its code
+# let go).
+KEYBOARD_QUEUE, QCODE_BYTES = 16, 5
+# The keys the BIOS holds for the program (16 words, one kept free); the
+# UEFI firmware holds 32. More than these, typed faster than the program
+# reads them, would be lost.
+TYPE_AHEAD = 15
 # What the test's own next boot device writes to isa-debug-exit; qemu then
 # ends with status 2n+1.
 HANDED_OVER = 0x2A
@@ -117,11 +135,48 @@ def line(*typed):
 class Session:
     """Keys typed at the PC, and those that leave the same screen in a
     terminal; rows (number: text) that only DOS's editor draws; the bells
-    it rings; and whether it ends, by handing the PC over."""
+    it rings; whether it ends, by handing the PC over; and whether the
+    screen is compared after each line, not only after the last."""
 
-    def __init__(self, name, pc, native=None, rows=None, bells=BANNER_BELLS, ends=False):
+    def __init__(self, name, pc, native=None, rows=None, bells=BANNER_BELLS, ends=False,
+                 each_line=False):
         self.name, self.pc, self.native = name, pc, pc if native is None else native
         self.rows, self.bells, self.ends = rows or {}, bells, ends
+        self.each_line = each_line
+
+
+def lines_typed(keys):
+    """Keys cut after each Enter: a list of lines, each the keys that type it."""
+    lines = [[]]
+    for key in keys:
+        lines[-1].append(key)
+        if key == ENTER:
+            lines.append([])
+    return lines if lines[-1] else lines[:-1]
+
+
+FROM_NATIVE = "the native program's, in tmux"
+FROM_SESSION = "the session's own (a row only DOS's line editor draws)"
+
+
+class Screen:
+    """The rows expected, each with where it comes from (the native program
+    or the session), and the cursor (column, row) unless the program has
+    ended."""
+
+    def __init__(self, rows, cursor, source=FROM_NATIVE):
+        self.rows, self.cursor, self.sources = rows, cursor, [source] * len(rows)
+
+    def put(self, number, text, source):
+        self.rows[number], self.sources[number] = text, source
+
+    def where(self, numbers):
+        """Rows by number, said with where each comes from."""
+        by_source = {}
+        for n in sorted(numbers):
+            by_source.setdefault(self.sources[n], []).append(str(n + 1))
+        return "; ".join(f"{'row' if len(rows) == 1 else 'rows'} {', '.join(rows)}, {source}"
+                         for source, rows in by_source.items())
 
 
 TO_THE_LAST_ROW = ["dir", "ver", "time", "mem", "dir", "ver", "time", "mem", "dir", "ver"]
@@ -158,33 +213,52 @@ SESSIONS = [
             rows={4: P + "^Z", 5: ""}, ends=True),
     Session("exit", line("dir", "Exit"), ends=True),
 ]
+# The session that draws every text of the reply table, so that no row of
+# it goes untyped here. Compared after each line, as a screen holds only
+# the last dozen answers. It ends with EXIT, after a cls: the farewell then
+# stands at the top, as in the other sessions that end, and the firmware's
+# own lines below it scroll nothing away.
+EVERY_TEXT, EVERY_ANSWER = harness.every_text()
+*EVERY_LINE, LAST_LINE = EVERY_TEXT.decode().split("\n")[:-1]
+SESSIONS.append(Session("every text of the table", line(*EVERY_LINE, "cls", LAST_LINE),
+                        bells=EVERY_ANSWER.count(b"\a"), ends=True, each_line=True))
 
 
-def native_rows(session):
-    """The native program's 25 rows after the session's terminal keys, and
-    its cursor (column, row) if it has not ended."""
+def native_screens(session):
+    """The native program's screens after the session's terminal keys: one
+    after each line if the session is compared line by line, else one after
+    all; each once the program has read all typed so far."""
     term = harness.Terminal([NATIVE])
     try:
         term.wait_for(lambda r: r[1] == P, "first prompt")
+        screens = []
         for key in session.native:
             if key == ENTER:
                 term.enter()
+                if session.each_line:
+                    screens.append(Screen(term.rows(), term.cursor(),
+                                          f"{FROM_NATIVE}, after line {len(screens) + 1}"))
             else:
                 term.type(key) if isinstance(key, Key) else term.type("-l", key)
+        source = f"{FROM_NATIVE}, after line {len(screens)}" if screens else FROM_NATIVE
         if session.ends:
             assert term.ended() == 0, "the native program did not end"
-            return term.rows(), None
-        # Done once the cursor waits after a prompt and the screen holds
-        # still: the program has read all that was typed.
-        still, cursor = [], []
+            last = Screen(term.rows(), None, source)
+        else:
+            # Done once the cursor waits after a prompt and the screen holds
+            # still: the program has read all that was typed.
+            still, cursor = [], []
 
-        def settled(rows):
-            x, y = term.cursor()
-            still[:] = (still + [rows])[-10:]
-            cursor[:] = [x, y]
-            return rows[y] == P and x == len(P) and len(still) == 10 and all(
-                r == rows for r in still)
-        return term.wait_for(settled, "the last prompt"), tuple(cursor)
+            def settled(rows):
+                x, y = term.cursor()
+                still[:] = (still + [rows])[-10:]
+                cursor[:] = [x, y]
+                return rows[y] == P and x == len(P) and len(still) == 10 and all(
+                    r == rows for r in still)
+            last = Screen(term.wait_for(settled, "the last prompt"), tuple(cursor), source)
+        for n, text in session.rows.items():
+            last.put(n, text, FROM_SESSION)
+        return screens[:-1] + [last]
     finally:
         term.close()
 
@@ -212,11 +286,22 @@ def handover_efi():
     return (dos + coff + optional + section).ljust(0x200, b"\0") + code.ljust(0x200, b"\0")
 
 
+def qmp_socket(path):
+    """A socket connected to qemu's QMP, or None while qemu cannot take one:
+    it makes the socket's file before it listens on it."""
+    sock = socket.socket(socket.AF_UNIX)
+    try:
+        sock.connect(path)
+    except (FileNotFoundError, ConnectionRefusedError):
+        sock.close()
+        return None
+    sock.settimeout(WAIT_SECONDS)
+    return sock
+
+
 class Qmp:
-    def __init__(self, path):
-        self.sock = socket.socket(socket.AF_UNIX)
-        self.sock.settimeout(WAIT_SECONDS)
-        self.sock.connect(path)
+    def __init__(self, sock):
+        self.sock = sock
         self.file = self.sock.makefile("rb")
         self.read()
         self.ask("qmp_capabilities")
@@ -234,14 +319,15 @@ class Qmp:
             raise RuntimeError(f"QMP {command}: {said['error']}")
         return said["return"]
 
-    def key(self, names):
-        """Presses the keys in turn and lets them go in reverse, all queued at
-        the keyboard before qemu answers, so that the trace then holds
-        every byte of it."""
+    def keys(self, held):
+        """For each list of names in turn, presses its keys in turn and lets
+        them go in reverse, all queued at the keyboard before qemu answers,
+        so that the trace then holds every byte of them."""
         def event(name, down):
             return {"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": name}}}
-        self.ask("input-send-event", events=[event(n, True) for n in names]
-                 + [event(n, False) for n in reversed(names)])
+        self.ask("input-send-event", events=[
+            e for names in held for e in [event(n, True) for n in names]
+            + [event(n, False) for n in reversed(names)]])
 
     def close(self):
         self.sock.close()
@@ -389,12 +475,16 @@ class Pc:
         self.keep(self.folder, self.qemu.pid)
         self.qmp = None
         try:
-            harness.wait_for(lambda: os.path.exists(self.qmp_path), "QMP socket", WAIT_SECONDS,
-                             running=self.running)
-            if self.qemu.poll() is not None:
+            try:
+                sock = harness.wait_for(lambda: qmp_socket(self.qmp_path),
+                                        "QMP connection accepted", WAIT_SECONDS,
+                                        running=self.running)
+            except AssertionError:
+                if self.qemu.poll() is None:
+                    raise
                 with open(self.trace) as f:
-                    raise AssertionError(f"qemu ended at start: {f.read()[-2000:]}")
-            self.qmp = Qmp(self.qmp_path)
+                    raise AssertionError(f"qemu ended at start: {f.read()[-2000:]}") from None
+            self.qmp = Qmp(sock)
         except BaseException:
             self.close()
             raise
@@ -507,15 +597,23 @@ class Pc:
     def type(self, keys):
         """Types each key once the controller has taken the last one's bytes
         (or more: it also hands the firmware its own answers), so that none
-        is lost, however slowly the PC runs."""
+        is lost, however slowly the PC runs: the firmware takes them no
+        faster than it keeps them. Keys that the firmware's buffer holds
+        all at once, if the program has read all before them, go a few at
+        a time, as many as the keyboard's queue surely holds."""
         self.follow()
         ahead = self.taken - self.queued
-        for key in keys:
-            for char in [key] if isinstance(key, Key) else key:
-                self.qmp.key(qcodes(char))
-                harness.wait_for(lambda: self.follow() or self.taken - self.queued >= ahead,
-                                 f"the key {char!r} taken", WAIT_SECONDS, seen=self.seen,
-                                 running=self.running, every=KEY_POLL)
+        chars = [char for key in keys for char in ([key] if isinstance(key, Key) else key)]
+        at_once = len(chars) <= TYPE_AHEAD
+        while chars:
+            few = [chars.pop(0)]
+            while at_once and chars and sum(len(qcodes(c)) for c in few + chars[:1]) \
+                    * QCODE_BYTES <= KEYBOARD_QUEUE:
+                few.append(chars.pop(0))
+            self.qmp.keys([qcodes(char) for char in few])
+            harness.wait_for(lambda: self.follow() or self.taken - self.queued >= ahead,
+                             f"the keys {few!r} taken", WAIT_SECONDS, seen=self.seen,
+                             running=self.running, every=KEY_POLL)
 
     def bells(self, expected):
         """How many times the speaker has gone on, once it has as often as
@@ -553,71 +651,106 @@ class Pc:
 WAYS = tuple(os.environ.get("PC_WAYS", "bios-disk bios-floppy uefi").split())
 
 
-def run_session(session, way, expected, cursor):
-    """Types the session at a PC booted way. Returns (error or None, the
+def run_session(session, way, native):
+    """Types the session at a PC booted way, against the native program's
+    screens that the future native gives. Returns (error or None, the
     seconds to the prompt, the seconds of the whole session, the pictures
-    taken of the screen)."""
-    pc = Pc(way)
+    taken of the screen); the seconds None if not reached. Whatever goes
+    wrong, from qemu's start on, is the session's error, with the screen
+    last seen."""
+    pc, times = None, {}
     try:
-        pc.wait_rows(lambda r: r[1] == P, "first prompt")
-        prompt = time.monotonic() - pc.started
-        pc.type(session.pc)
-        if session.ends:
-            # The rows up to the farewell: the firmware writes its own
-            # below, as it boots the next device.
-            last = expected.index(FAREWELL) + 1
-            try:
-                pc.wait_rows(lambda r: r[:last] == expected[:last], "the farewell",
-                             SCREEN_SECONDS)
-            except AssertionError:
-                pass
-            # Held still while its screen is read: the next boot device
-            # would end qemu soon.
-            rows = pc.screen() if pc.pause() else None
-            rows = rows and rows[:last]
-            if rows is not None and rows != expected[:last]:
-                return differs("the screen up to the farewell", rows, expected[:last]) \
-                    + also_firmware_screen(pc, expected, None, last), prompt, None, pc.pictures
-            error = pc.term and rows and firmware_screen(pc, expected, None, last)
-            if error:
-                return error, prompt, None, pc.pictures
-            pc.resume()
-            status = pc.ended()
-            if status != HANDED_OVER * 2 + 1:
-                said = (f"qemu ended with status {status}" if status is not None else
-                        f"qemu still running after {SCREEN_SECONDS} s")
-                return (f"no hand-over to the next boot device ({said}); screen:\n"
-                        + harness.show(rows or "(qemu gone)")), prompt, None, pc.pictures
-        else:
-            try:
-                pc.wait_rows(lambda r: r == expected, "the expected screen", SCREEN_SECONDS)
-            except AssertionError:
-                return differs(f"the screen after {SCREEN_SECONDS} s", pc.seen(), expected) \
-                    + also_firmware_screen(pc, expected, cursor), prompt, None, pc.pictures
-            error = pc.term and firmware_screen(pc, expected, cursor)
-            if error:
-                return error, prompt, None, pc.pictures
-            odd = pc.colours()
-            if odd:
-                return (f"colours other than the screen's own: {odd}; screen:\n"
-                        + harness.show(pc.seen())), prompt, None, pc.pictures
-        bells = pc.bells(session.bells)
-        if bells != session.bells:
-            return (f"{bells} bells, not {session.bells}; screen:\n"
-                    + harness.show(pc.seen())), prompt, None, pc.pictures
-        return None, prompt, time.monotonic() - pc.started, pc.pictures
+        pc = Pc(way)
+        error = typed_at(pc, session, native, times)
+    except Exception as raised:
+        error = str(raised) if isinstance(raised, AssertionError) else \
+            f"{type(raised).__name__}: {raised}"
+        # The waits show the screen themselves.
+        if pc is not None and "; last seen:\n" not in error:
+            error += "; screen last seen:\n" + harness.show(pc.seen())
     finally:
-        pc.close()
+        if pc is not None:
+            pc.close()
+    return error, times.get("prompt"), times.get("session"), pc.pictures if pc else 0
 
 
-def firmware_screen(pc, expected, cursor, compared=ROWS, required=True, seconds=SCREEN_SECONDS,
+def typed_at(pc, session, native, times):
+    """The session typed at pc, its screens compared: what differs, or None."""
+    pc.wait_rows(lambda r: r[1] == P, "first prompt")
+    times["prompt"] = time.monotonic() - pc.started
+    try:
+        screens = native.result()
+    except Exception as raised:
+        return f"the native program, in tmux: {raised}"
+    lines = lines_typed(session.pc) if session.each_line else [session.pc]
+    # Each line waits for its answer, so the PC is never typed more than a
+    # line ahead of the program, and a line fits the firmware's buffer.
+    for number, (keys, screen) in enumerate(zip(lines, screens[:-1]), 1):
+        pc.type(keys)
+        try:
+            pc.wait_rows(lambda r: r == screen.rows, f"the screen after line {number}",
+                         SCREEN_SECONDS)
+        except AssertionError:
+            typed = "".join(k for k in keys if not isinstance(k, Key))
+            return differs(f"the screen after line {number} ({typed!r})", pc.seen(), screen) \
+                + also_firmware_screen(pc, screen)
+    pc.type(lines[-1])
+    expected = screens[-1]
+    if session.ends:
+        # The rows up to the farewell: the firmware writes its own
+        # below, as it boots the next device.
+        last = expected.rows.index(FAREWELL) + 1
+        try:
+            pc.wait_rows(lambda r: r[:last] == expected.rows[:last], "the farewell",
+                         SCREEN_SECONDS)
+        except AssertionError:
+            pass
+        # Held still while its screen is read: the next boot device
+        # would end qemu soon.
+        rows = pc.screen() if pc.pause() else None
+        rows = rows and rows[:last]
+        if rows is not None and rows != expected.rows[:last]:
+            return differs("the screen up to the farewell", rows, expected, last) \
+                + also_firmware_screen(pc, expected, last)
+        error = pc.term and rows and firmware_screen(pc, expected, last)
+        if error:
+            return error
+        pc.resume()
+        status = pc.ended()
+        if status != HANDED_OVER * 2 + 1:
+            said = (f"qemu ended with status {status}" if status is not None else
+                    f"qemu still running after {SCREEN_SECONDS} s")
+            return (f"no hand-over to the next boot device ({said}); screen:\n"
+                    + harness.show(rows or "(qemu gone)"))
+    else:
+        try:
+            pc.wait_rows(lambda r: r == expected.rows, "the expected screen", SCREEN_SECONDS)
+        except AssertionError:
+            return differs(f"the screen after {SCREEN_SECONDS} s", pc.seen(), expected) \
+                + also_firmware_screen(pc, expected)
+        error = pc.term and firmware_screen(pc, expected)
+        if error:
+            return error
+        odd = pc.colours()
+        if odd:
+            return (f"colours other than the screen's own: {odd}; screen:\n"
+                    + harness.show(pc.seen()))
+    bells = pc.bells(session.bells)
+    if bells != session.bells:
+        return f"{bells} bells, not {session.bells}; screen:\n" + harness.show(pc.seen())
+    times["session"] = time.monotonic() - pc.started
+    return None
+
+
+def firmware_screen(pc, expected, compared=ROWS, required=True, seconds=SCREEN_SECONDS,
                     serial=True):
     """None once the firmware's own screen lights just the cells that the
-    first compared rows expected fill, the cursor's cell aside; else what
-    differs, both ways, with the serial console's rows. The picture is
-    taken until it does, as the screen may still be drawing. Without
-    required, qemu gone before any picture is none to see."""
-    want = filled_cells(expected)
+    first compared rows of the expected screen fill, the cursor's cell
+    aside; else what differs, both ways, with the serial console's rows.
+    The picture is taken until it does, as the screen may still be drawing.
+    Without required, qemu gone before any picture is none to see."""
+    want = filled_cells(expected.rows)
+    cursor = expected.cursor
     if cursor:
         x, y = min(cursor[0], COLUMNS - 1), cursor[1]
         want[y] = want[y][:x] + "_" + want[y][x + 1:]
@@ -657,56 +790,61 @@ def firmware_screen(pc, expected, cursor, compared=ROWS, required=True, seconds=
                          for n, row in enumerate(cells))
     return (f"the firmware's own screen, a screendump of {width}x{height} read as {COLUMNS}x"
             f"{ROWS} cells of {GLYPH_WIDTH}x{GLYPH_HEIGHT} from ({left},{top}), differs from"
-            " the native rows"
-            + (f" in rows {', '.join(str(n + 1) for n in sorted(differ))}" if differ else "")
+            " the rows expected"
+            + (f" in {expected.where(differ)}" if differ else "")
             + ("; and pixels outside those cells are lit" if outside else "")
             + (f" (rows past {compared} not compared: the firmware's own)"
                if compared < ROWS else "")
             + f"\ncells lit on the screen ('_' the cursor's, not compared):\n{show(lit)}"
-            + f"\ncells the native rows fill:\n{show(want)}"
+            + f"\ncells the rows expected fill:\n{show(want)}"
             + (f"\nthe serial console's rows:\n{harness.show(pc.seen())}" if serial else ""))
 
 
-def also_firmware_screen(pc, expected, cursor, compared=ROWS):
+def also_firmware_screen(pc, expected, compared=ROWS):
     """For a UEFI screen that differs already: whether the firmware's own
     screen does too, from one picture, as the rows have had their wait."""
     if not pc.term:
         return ""
-    error = firmware_screen(pc, expected, cursor, compared, False, 0, False)
+    error = firmware_screen(pc, expected, compared, False, 0, False)
     return f"\nand {error}" if error else "\n(the firmware's own screen lights the cells expected)"
 
 
-def differs(what, seen, expected):
-    """What differs from the native screen: the first row that does, and
-    the whole screen seen."""
+def differs(what, seen, expected, compared=ROWS):
+    """What differs from the first compared rows expected: the first row
+    that does, where that row comes from, and the whole screen seen."""
     if not isinstance(seen, list):
         return f"{what}: {seen}"
-    return (f"{what} differs from the native one: "
-            f"{harness.first_difference(seen, expected)}\nscreen:\n{harness.show(seen)}")
+    want = expected.rows[:compared]
+    row = next((n for n, (got, text) in enumerate(zip(seen, want)) if got != text),
+               min(len(seen), len(want)))
+    source = f", first in {expected.where([row])}" if row < len(want) else ""
+    return (f"{what} differs from the rows expected{source}.\n"
+            f"{harness.first_difference(seen, want)}\nscreen:\n{harness.show(seen)}")
 
 
 class Sessions(unittest.TestCase):
     def test_each_session_leaves_the_native_screen_booted_each_way(self):
-        expected, cursors = {}, {}
-        for session in SESSIONS:
-            rows, cursors[session.name] = native_rows(session)
-            for n, text in session.rows.items():
-                rows[n] = text
-            expected[session.name] = rows
         workers = max(1, min(4, (os.cpu_count() or 2) - 1))
-        with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-            runs = {(s.name, way): pool.submit(run_session, s, way, expected[s.name],
-                                               cursors[s.name])
-                    for s in SESSIONS for way in WAYS}
+        # The long sessions first, so that they do not run on alone at the
+        # end; each native program in tmux while its PCs boot.
+        runs = {}
+        with concurrent.futures.ThreadPoolExecutor(2) as natives, \
+                concurrent.futures.ThreadPoolExecutor(workers) as pool:
+            for s in sorted(SESSIONS, key=lambda s: not s.each_line):
+                native = natives.submit(native_screens, s)
+                for way in WAYS:
+                    runs[s.name, way] = pool.submit(run_session, s, way, native)
         figures = []
-        for (name, way), run in runs.items():
-            error, prompt, seconds, pictures = run.result()
-            figures.append(f"{name:28} {way:12} prompt {prompt:5.2f} s  session "
-                           + (f"{seconds:5.2f} s" if seconds else "  -")
-                           + (f"  screendumps {pictures}" if way == "uefi" else ""))
-            with self.subTest(session=name, way=way):
-                if error:
-                    self.fail(f"{name}, booted {way}: {error}")
+        for s in SESSIONS:
+            for way in WAYS:
+                with self.subTest(session=s.name, way=way):
+                    error, prompt, seconds, pictures = runs[s.name, way].result()
+                    figures.append(f"{s.name:28} {way:12} prompt "
+                                   + (f"{prompt:5.2f} s" if prompt else "  -    ")
+                                   + "  session " + (f"{seconds:5.2f} s" if seconds else "  -")
+                                   + (f"  screendumps {pictures}" if way == "uefi" else ""))
+                    if error:
+                        self.fail(f"{s.name}, booted {way}: {error}")
         print("\n" + "\n".join(figures))
 
 
