@@ -47,7 +47,7 @@ def main():
         before = set(f.read().split("\n")) - {""}
     new = [entry for entry in now if entry not in before]
     if new:
-        print("the tests left these in the checkout, outside " + outermost_tree(source, build) + ":")
+        print(f"the tests left these in the checkout, outside {outermost_tree(source, build)}:")
         print("\n".join(new))
         return 1
     return 0

@@ -132,7 +132,8 @@ class Named(unittest.TestCase):
         "builds and tests", "packages", or none."""
         workflows = {p["name"]: [s["type"] for s in p["steps"]]
                      for p in presets()["workflowPresets"]}
-        does = {("configure", "build"): "builds", ("configure", "build", "test"): "builds and tests",
+        does = {("configure", "build"): "builds",
+                ("configure", "build", "test"): "builds and tests",
                 ("configure", "build", "package"): "packages"}
         table = [row for row in read(DOCS[1]).splitlines()
                  if re.match(r"\| `[a-z0-9_-]+`(, `[a-z0-9_-]+`)* \|", row)]
@@ -144,7 +145,7 @@ class Named(unittest.TestCase):
                 listed.add(name)
                 with self.subTest(name):
                     self.assertIn(name, names("configurePresets"))
-                    self.assertIn(f"`{tree_of(name)}`", cells[2].replace("*", name.split("-", 1)[-1]),
+                    self.assertIn(f"`{tree_of(name)}`", cells[2],
                                   f"{row}: its tree is {tree_of(name)}")
                     want = does.get(tuple(workflows.get(name, ())), "")
                     self.assertEqual(cells[3], want, f"{row}: its workflow {workflows.get(name)}")
@@ -154,7 +155,8 @@ class Named(unittest.TestCase):
     def test_every_entry_and_label_is_the_suites(self):
         for doc in DOCS:
             for number, words in commands(read(doc)):
-                if words[:1] != ["ctest"] or "--test-dir" in words and "nested trees" in " ".join(words):
+                # A nested tree's entries are its own, made as the suite runs.
+                if words[:1] != ["ctest"] or "nested trees" in " ".join(words):
                     continue
                 for flag in ("-L", "-LE", "-R"):
                     if flag in words[:-1]:
@@ -179,10 +181,10 @@ class Named(unittest.TestCase):
             for number, words in quoted(read(doc)):
                 for suite in re.findall(r"--gtest_filter='([A-Za-z]+)/", words):
                     with self.subTest(f"{doc}:{number}: {suite}"):
-                        sources = "".join(read(os.path.relpath(p, SOURCE))
-                                          for p in glob.glob(os.path.join(SOURCE, "tests", "*.cpp")))
-                        self.assertTrue(re.search(rf"INSTANTIATE_TEST_SUITE_P\(\s*{suite}\b", sources),
-                                        f"{doc}, line {number}: no test suite {suite} in tests/")
+                        sources = "".join(read(os.path.relpath(p, SOURCE)) for p in
+                                          glob.glob(os.path.join(SOURCE, "tests", "*.cpp")))
+                        found = re.search(rf"INSTANTIATE_TEST_SUITE_P\(\s*{suite}\b", sources)
+                        self.assertTrue(found, f"{doc}, line {number}: no test suite {suite}")
 
 
 class Budgets(unittest.TestCase):

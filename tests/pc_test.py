@@ -6,10 +6,10 @@ program in tmux at 80 by 25, and every row of the screen must be the same.
 Keys go in through QMP's input-send-event, once the first prompt shows
 (keys typed before it reach the firmware), each once the keyboard
 controller has taken the last; a few to a command when the firmware's
-buffer holds all those typed before the program reads them. The BIOS screen is read from video memory at
-B8000h with pmemsave; the UEFI screen is the firmware's serial console,
-drawn by tmux at 80 by 25 (OVMF copies its text screen there, cursor moves
-and all). The bells are counted as the speaker's gate and data bits going
+buffer holds all those typed before the program reads them. The BIOS
+screen is read from video memory at B8000h with pmemsave; the UEFI screen
+is the firmware's serial console, drawn by tmux at 80 by 25 (OVMF copies
+its text screen there, cursor moves and all). The bells are counted as the speaker's gate and data bits going
 on in port 61h, seen by qemu's trace of writes to its devices.
 
 tmux keeps a terminal's own rules, so the serial view can look right while
