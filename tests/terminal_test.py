@@ -35,8 +35,8 @@ def answers(*typed):
 def started(test, ready, command=None, **how):
     """A terminal running command (the program by default), closed when
     test ends, once ready(term) has held. Under Wine, a start that Wine
-    itself failed, the program ended with status 1 on a blank screen
-    (wine_failures says more), is made again, and only such a start."""
+    itself failed (wine_failures tells it) is made again, and only such a
+    start."""
     command = command or COMMAND
     for attempt in range(1, wine_failures.TRIES + 1):
         term = harness.Terminal(command, **how)
@@ -46,7 +46,7 @@ def started(test, ready, command=None, **how):
             return term
         except AssertionError:
             if not (WINDOWS and attempt < wine_failures.TRIES and not term.running()
-                    and not any(term.rows()) and term.ended() == 1):
+                    and wine_failures.is_wines_on_screen(term.ended(), term.rows())):
                 raise
             wine_failures.said_again(command, 1, attempt)
 

@@ -8,7 +8,8 @@ it, seen here about once in 3,500 to 10,000 runs of a program:
   program (it writes before it tests);
 - status 127 with glibc's loader asserting in _dl_fini on stderr, after the
   program has done its work.
-Any other failure, ours, fails at once.
+Any other failure, ours, fails at once. In a terminal the first shows as
+status 1 with the screen left blank.
 
 And when Ctrl-C ends a program in a terminal, under load, a thread of
 Wine's own now and then loses its server as the process goes and says so
@@ -33,6 +34,12 @@ def is_wines(status, out, err):
     start or exit rather than in the program."""
     return (status == 1 and out == b"" and err == b"") or \
         (status == 127 and b"_dl_fini: Assertion" in err)
+
+
+def is_wines_on_screen(status, rows):
+    """True if a program run in a terminal, which ended with status and left
+    rows on its screen, failed in Wine's start."""
+    return status == 1 and not any(rows)
 
 
 def without_client_errors(rows):
