@@ -9,6 +9,7 @@ those its checkers hold.
 
 Usage: docs_test.py SOURCE-DIR BUILD-DIR [-- TEST...]
 """
+import functools
 import glob
 import json
 import os
@@ -29,6 +30,7 @@ DOCS = ("README.md", os.path.join("doc", "HACKING.md"))
 FOLDERS = ("src/", "tests/", "doc/", "bench/", "release/", "cmake/", ".ci/")
 
 
+@functools.lru_cache(maxsize=None)
 def read(name):
     with open(os.path.join(SOURCE, name), encoding="utf-8") as f:
         return f.read()
@@ -56,6 +58,7 @@ def commands(text):
                 yield number, part.split()
 
 
+@functools.lru_cache(maxsize=None)
 def presets():
     with open(os.path.join(SOURCE, "CMakePresets.json")) as f:
         return json.load(f)
@@ -178,11 +181,11 @@ class Named(unittest.TestCase):
                         self.assertTrue(re.search(rf"class {case}\b", source)
                                         and re.search(rf"def {method}\b", source),
                                         f"{doc}, line {number}: no {name} in {files[0]}")
+            sources = "".join(read(os.path.relpath(p, SOURCE))
+                              for p in glob.glob(os.path.join(SOURCE, "tests", "*.cpp")))
             for number, words in quoted(read(doc)):
                 for suite in re.findall(r"--gtest_filter='([A-Za-z]+)/", words):
                     with self.subTest(f"{doc}:{number}: {suite}"):
-                        sources = "".join(read(os.path.relpath(p, SOURCE)) for p in
-                                          glob.glob(os.path.join(SOURCE, "tests", "*.cpp")))
                         found = re.search(rf"INSTANTIATE_TEST_SUITE_P\(\s*{suite}\b", sources)
                         self.assertTrue(found, f"{doc}, line {number}: no test suite {suite}")
 
@@ -201,7 +204,6 @@ class Budgets(unittest.TestCase):
                 files += glob.glob(os.path.join(SOURCE, "bench", name + ".py"))
                 files += glob.glob(os.path.join(SOURCE, "tests", name + "_test.py"))
                 files += glob.glob(os.path.join(SOURCE, "src", "console", "*", name))
-                files += glob.glob(os.path.join(SOURCE, "src", "console", "*", "*.ld"))
             if not files:
                 self.fail(f"{what}: no checker found for {checkers}")
             text = "".join(read(os.path.relpath(f, SOURCE)) for f in files)
