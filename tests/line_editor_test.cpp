@@ -1,11 +1,11 @@
-// DOS's line editing, key by key, on a fake screen of 80 columns that keeps
-// the cursor waiting after a row's 80th character, as the terminal and the
-// PC's screens do. One table: the keys typed after a prompt, with the last
+// DOS's line editing, key by key, on the PC's text screen of 80 columns,
+// which keeps the cursor waiting after a row's 80th character. One table: the keys typed after a prompt, with the last
 // line as the template, against the rows echoed, the cursor, the lines
 // handed over and the bells.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -13,80 +13,42 @@
 #include <vector>
 
 #include "line_editor.h"
+#include "text_screen.h"
 
 namespace {
 
 constexpr char prompt[] = "C:\\>";
 
-struct Fake {
-    std::vector<std::string> rows;
-    std::size_t row = 0;
-    std::size_t col = 0;
-    bool pending = false;
-    int bells = 0;
-
-    void cell(char c)
-    {
-        while (rows.size() <= row)
-            rows.emplace_back(80, ' ');
-        rows[row][col] = c;
-    }
-} screen;
-
-void put(unsigned char c)
-{
-    if (screen.pending) {
-        screen.pending = false;
-        screen.col = 0;
-        screen.row++;
-    }
-    screen.cell(static_cast<char>(c));
-    if (screen.col < 79)
-        screen.col++;
-    else
-        screen.pending = true;
-}
-
-void newline()
-{
-    screen.pending = false;
-    screen.col = 0;
-    screen.row++;
-    screen.cell(' ');
-}
-
-void erase(std::size_t n)
-{
-    for (; n > 0; n--) {
-        if (screen.pending) {
-            screen.pending = false;
-        } else if (screen.col > 0) {
-            screen.col--;
-        } else {
-            ASSERT_GT(screen.row, 0u) << "erased past the screen's top";
-            screen.row--;
-            screen.col = 79;
-        }
-        screen.cell(' ');
-    }
-}
-
-std::size_t column()
-{
-    return screen.pending ? 80 : screen.col;
-}
+TextScreen screen;
+int bells;
 
 void bell()
 {
-    screen.bells++;
+    bells++;
 }
-
-const EchoScreen echo{put, newline, erase, column, bell};
 
 void write(const char* text)
 {
-    for (; *text; text++)
-        put(static_cast<unsigned char>(*text));
+    screen.write(text, std::strlen(text), bell);
+}
+
+// The rows from the top down to the last one written or the cursor's,
+// trailing blanks trimmed.
+std::vector<std::string> rows()
+{
+    std::vector<std::string> all;
+    std::size_t last = screen.row();
+    for (std::size_t r = 0; r < screen.rows(); r++) {
+        std::string text;
+        for (std::size_t c = 0; c < screen.columns(); c++)
+            text += static_cast<char>(screen.cell(r, c).character);
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (!text.empty() && r > last)
+            last = r;
+        all.push_back(text);
+    }
+    all.resize(last + 1);
+    return all;
 }
 
 // Keys written as text ("\b" is Backspace, "\r" Enter) and named keys, in
@@ -197,9 +159,11 @@ const Case cases[] = {
     {"a tab at a row's end moves nothing", typed({x(76), "\t\b", "y"}),
      {"C:\\>" + x(76), "y"}, 1, 1},
     {"the 80th character waits at the row's end", typed({x(76)}), {"C:\\>" + x(76)}, 0, 80},
-    {"Backspace across a row's start", typed({x(77), "\b\b"}), {"C:\\>" + x(75), ""}, 0, 79},
+    {"Backspace across a row's start", typed({x(77), "\b\b"}), {"C:\\>" + x(75)}, 0, 79},
     {"^Z across a row's start, taken back whole", typed({x(75), ctrl_z, "\b"}),
-     {"C:\\>" + x(75), ""}, 0, 79},
+     {"C:\\>" + x(75)}, 0, 79},
+    {"Backspace back over a row's end, then typing", typed({x(80), "\b\b\b\b\b\bab"}),
+     {"C:\\>" + x(74) + "ab"}, 0, 80},
     {"the bell past the limit", typed({"abcdefg\r"}), {"C:\\>abcde", "C:\\>"}, 1, 4,
      {"abcde\n"}, 2, "", 5},
     {"F3 stops at the limit, with one bell", typed({"ab", insert, "c", f3}),
@@ -214,13 +178,15 @@ class LineEditorTest : public testing::TestWithParam<Case> {};
 TEST_P(LineEditorTest, EchoCursorAndLine)
 {
     const Case& c = GetParam();
-    screen = Fake{};
-    LineEditor editor(echo, c.limit);
+    screen.start(25, 80, 0x07);
+    bells = 0;
+    LineEditor editor(screen, bell, c.limit);
     write(prompt);
     for (const char* k = c.before; *k; k++)
         editor.take(static_cast<unsigned char>(*k));
     ASSERT_TRUE(editor.take(enter));
-    screen = Fake{};
+    screen.clear(0x07);
+    bells = 0;
     write(prompt);
 
     std::vector<std::string> handed;
@@ -230,15 +196,11 @@ TEST_P(LineEditorTest, EchoCursorAndLine)
             write(prompt);
         }
     }
-    std::vector<std::string> rows;
-    for (std::string r : screen.rows) {
-        r.erase(r.find_last_not_of(' ') + 1);
-        rows.push_back(r);
-    }
-    EXPECT_EQ(rows, c.rows);
-    EXPECT_EQ(std::make_pair(screen.row, column()), std::make_pair(c.row, c.col)) << "the cursor";
+    EXPECT_EQ(rows(), c.rows);
+    EXPECT_EQ(std::make_pair(screen.row(), screen.column()), std::make_pair(c.row, c.col))
+        << "the cursor";
     EXPECT_EQ(handed, c.handed);
-    EXPECT_EQ(screen.bells, c.bells) << "bells";
+    EXPECT_EQ(bells, c.bells) << "bells";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, LineEditorTest, testing::ValuesIn(cases),

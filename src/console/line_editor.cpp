@@ -58,7 +58,7 @@ void LineEditor::echo(unsigned char c)
 bool LineEditor::add(unsigned char c)
 {
     if (size_ >= limit_) {
-        screen_.bell();
+        bell_();
         return false;
     }
     echo(c);

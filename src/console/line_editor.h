@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "text_screen.h"
+
 // A key as the editor takes it: the byte a key types (1 to 255), or one of
 // the PC keyboard's keys that type none, as 100h plus the scan code int 16h
 // gives for it.
@@ -30,21 +32,6 @@ constexpr Key insert = 0x152;
 constexpr Key del = 0x153;
 } // namespace keys
 
-// The screen the editor echoes on, given by the platform.
-struct EchoScreen {
-    // One character at the cursor, which moves on; an 80th character of a
-    // row leaves the cursor waiting at the row's end, as a terminal does.
-    void (*put)(unsigned char c);
-    // To the start of the next row, scrolling at the last.
-    void (*newline)();
-    // Takes back the last n cells written, across the start of a row too.
-    void (*erase)(std::size_t n);
-    // The cursor's column, 0 to 79, or 80 while it waits at a row's end.
-    std::size_t (*column)();
-    // The bell, for a key past the line's limit.
-    void (*bell)();
-};
-
 // One line at a time, as DOS's buffered keyboard input edits it: the last
 // line handed over is the template of the next.
 class LineEditor {
@@ -52,12 +39,13 @@ public:
     // The most characters a line can be given to hold.
     static constexpr std::size_t max_limit = 4095;
 
-    // limit: how many characters a line holds, 1 to max_limit; a typed
-    // character past it rings the bell instead (DOS's prompt holds 127).
-    // Constant, so that a platform's editor needs no constructor run at
-    // start-up.
-    constexpr LineEditor(const EchoScreen& screen, std::size_t limit)
-        : screen_(screen), limit_(limit < 1 ? 1 : limit > max_limit ? max_limit : limit)
+    // screen: where keys are echoed. limit: how many characters a line
+    // holds, 1 to max_limit; a typed character past it calls bell instead
+    // (DOS's prompt holds 127). Constant, so that a platform's editor needs
+    // no constructor run at start-up.
+    constexpr LineEditor(TextScreen& screen, void (*bell)(), std::size_t limit)
+        : screen_(screen), bell_(bell),
+          limit_(limit < 1 ? 1 : limit > max_limit ? max_limit : limit)
     {
     }
 
@@ -88,7 +76,8 @@ private:
     void restart_below(unsigned char mark);
     bool finish(bool keep);
 
-    EchoScreen screen_;
+    TextScreen& screen_;
+    void (*bell_)();
     std::size_t limit_;
     // The buffers are the class's, not each editor's: a program edits with
     // one editor, and so its 12 KiB stay zeroed memory, not bytes of the
