@@ -1,7 +1,8 @@
-// DOS's line editing, key by key, on the PC's text screen of 80 columns,
-// which keeps the cursor waiting after a row's 80th character. One table: the keys typed after a prompt, with the last
-// line as the template, against the rows echoed, the cursor, the lines
-// handed over and the bells.
+// DOS's line editing, key by key, on the PC's text screen, which keeps the
+// cursor waiting after a row's last character. One table: the keys typed
+// after a prompt, with the last line as the template, against the rows
+// echoed, the cursor, the bells, and the lines as every platform reads them:
+// keys taken while no line is left, then hand_out in blocks.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -86,6 +87,11 @@ struct Case {
     // The line typed before, and Enter: the template.
     const char* before = "dir /w";
     std::size_t limit = 127;
+    // The most hand_out is asked for at a time: the shell's reader's block,
+    // or less.
+    std::size_t block = 4096;
+    // The screen's width.
+    std::size_t columns = 80;
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -104,6 +110,8 @@ const Case cases[] = {
     {"typed characters", typed({"abc"}), {"C:\\>abc"}, 0, 7},
     {"Enter hands the line over", typed({"ver\r"}), {"C:\\>ver", "C:\\>"}, 1, 4, {"ver\n"}},
     {"an empty line", typed({"\r"}), {"C:\\>", "C:\\>"}, 1, 4, {"\n"}},
+    {"lines handed out three bytes at a time", typed({"ver\r", "dir /p\r"}),
+     {"C:\\>ver", "C:\\>dir /p", "C:\\>"}, 2, 4, {"ver\n", "dir /p\n"}, 0, "dir /w", 127, 3},
     {"Backspace", typed({"abc\b"}), {"C:\\>ab"}, 0, 6},
     {"Left, as Backspace", typed({"abc", left}), {"C:\\>ab"}, 0, 6},
     {"Backspace on an empty line leaves the prompt", typed({"\b\ba"}), {"C:\\>a"}, 0, 5},
@@ -146,18 +154,33 @@ const Case cases[] = {
     {"Ctrl-Z: ^Z, and byte 26 in the line", typed({"dir", ctrl_z, "ver\r"}),
      {"C:\\>dir^Zver", "C:\\>"}, 1, 4, {"dir\x1aver\n"}},
     {"F6, as Ctrl-Z", typed({f6, "\r"}), {"C:\\>^Z", "C:\\>"}, 1, 4, {"\x1a\n"}},
-    {"Backspace takes ^Z back whole", typed({"dir", ctrl_z, "\b"}), {"C:\\>dir"}, 0, 7},
+    {"other control characters: ^ and a letter, their bytes in the line",
+     typed({"a", Key{0x01}, Key{0x1F}, "b\r"}), {"C:\\>a^A^_b", "C:\\>"}, 1, 4,
+     {"a\x01\x1f" "b\n"}},
+    {"Backspace takes ^A and ^Z back whole", typed({"dir", Key{0x01}, ctrl_z, "\b\b\r"}),
+     {"C:\\>dir", "C:\\>"}, 1, 4, {"dir\n"}},
+    {"Ctrl-J: the line goes on at the next row's start, nothing added",
+     typed({"ab", ctrl_j, "c\r"}), {"C:\\>ab", "c", "C:\\>"}, 2, 4, {"abc\n"}},
+    {"Backspace after Ctrl-J takes the row's end back with the character",
+     typed({"ab", ctrl_j, "\bc"}), {"C:\\>ac"}, 0, 6},
     {"Ctrl-C: ^C, an empty line, the template kept", typed({"dir", ctrl_c, f3}),
      {"C:\\>dir^C", "C:\\>dir /w"}, 1, 10, {"\n"}},
     {"Ctrl-Break, as Ctrl-C", typed({"dir", ctrl_break}), {"C:\\>dir^C", "C:\\>"}, 1, 4, {"\n"}},
-    {"Ctrl-C while F2 waits", typed({f2, ctrl_c}), {"C:\\>^C", "C:\\>"}, 1, 4, {"\n"}},
-    {"Tab: blanks to the next column of eight, byte 9 in the line", typed({"ab\tc\r"}),
-     {"C:\\>ab  c", "C:\\>"}, 1, 4, {"ab\tc\n"}},
+    {"Ctrl-C ends F2's wait: the next key is typed", typed({f2, ctrl_c, "/"}),
+     {"C:\\>^C", "C:\\>/"}, 1, 5, {"\n"}},
+    {"Tab: blanks to the next column of eight, byte 9 in the line", typed({"abcde\tc\r"}),
+     {"C:\\>abcde       c", "C:\\>"}, 1, 4, {"abcde\tc\n"}},
     {"Backspace takes a tab's blanks back", typed({"ab\tc\b\b"}), {"C:\\>ab"}, 0, 6},
-    {"a tab stops at the row's last column", typed({x(70), "\t\tz"}),
-     {"C:\\>" + x(70) + "     z"}, 0, 80},
-    {"a tab at a row's end moves nothing", typed({x(76), "\t\b", "y"}),
-     {"C:\\>" + x(76), "y"}, 1, 1},
+    {"a tab to the row's end, the next character on the next row", typed({x(68), "\ty"}),
+     {"C:\\>" + x(68), "y"}, 1, 1},
+    {"a tab in the row's last column takes its cell", typed({x(75), "\ty"}),
+     {"C:\\>" + x(75), "y"}, 1, 1},
+    {"a tab while the cursor waits at the row's end: eight blanks below",
+     typed({x(76), "\ty"}), {"C:\\>" + x(76), "        y"}, 1, 9},
+    {"Backspace takes tabs back across a row's end", typed({x(74), "\t\t\b\by"}),
+     {"C:\\>" + x(74) + "y"}, 0, 79},
+    {"a tab stops at the row's end of 132 columns", typed({x(124), "\ty"}),
+     {"C:\\>" + x(124), "y"}, 1, 1, {}, 0, "dir /w", 127, 4096, 132},
     {"the 80th character waits at the row's end", typed({x(76)}), {"C:\\>" + x(76)}, 0, 80},
     {"Backspace across a row's start", typed({x(77), "\b\b"}), {"C:\\>" + x(75)}, 0, 79},
     {"^Z across a row's start, taken back whole", typed({x(75), ctrl_z, "\b"}),
@@ -168,34 +191,54 @@ const Case cases[] = {
      {"abcde\n"}, 2, "", 5},
     {"F3 stops at the limit, with one bell", typed({"ab", insert, "c", f3}),
      {"C:\\>abcr"}, 0, 8, {}, 1, "dir /w", 4},
-    {"other keys and control characters are ignored",
-     typed({Key{1}, Key{0x0A}, Key{0x141}, Key{0x147}, Key{0x148}, Key{0x150}, "\x7f\xff"}),
+    {"byte 0 and keys that type nothing are ignored",
+     typed({Key{0}, Key{0x103}, Key{0x141}, Key{0x147}, Key{0x148}, Key{0x150}, "\x7f\xff"}),
      {"C:\\>\x7f\xff"}, 0, 6},
 };
+
+// Takes keys as every platform does, while no line is left, and hands each
+// line out in blocks of at most block bytes; the prompt follows a whole line.
+std::vector<std::string> read_lines(LineEditor& editor, const std::vector<Key>& keys,
+                                    std::size_t block)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    auto next = keys.begin();
+    for (;;) {
+        while (!editor.has_line_left() && next != keys.end())
+            editor.take(*next++);
+        if (!editor.has_line_left())
+            return lines;
+        unsigned char piece[LineEditor::max_limit + 1];
+        const std::size_t n = editor.hand_out(piece, block);
+        if (n == 0 || n > block) {
+            ADD_FAILURE() << "hand_out gave " << n << " bytes of at most " << block;
+            return lines;
+        }
+        line.append(reinterpret_cast<const char*>(piece), n);
+        if (!editor.has_line_left()) {
+            lines.push_back(line);
+            line.clear();
+            write(prompt);
+        }
+    }
+}
 
 class LineEditorTest : public testing::TestWithParam<Case> {};
 
 TEST_P(LineEditorTest, EchoCursorAndLine)
 {
     const Case& c = GetParam();
-    screen.start(25, 80, 0x07);
+    screen.start(25, c.columns, 0x07);
     bells = 0;
     LineEditor editor(screen, bell, c.limit);
     write(prompt);
-    for (const char* k = c.before; *k; k++)
-        editor.take(static_cast<unsigned char>(*k));
-    ASSERT_TRUE(editor.take(enter));
+    ASSERT_EQ(read_lines(editor, typed({c.before, "\r"}), c.block).size(), 1u);
     screen.clear(0x07);
     bells = 0;
     write(prompt);
 
-    std::vector<std::string> handed;
-    for (Key k : c.keys) {
-        if (editor.take(k)) {
-            handed.emplace_back(reinterpret_cast<const char*>(editor.line()), editor.line_size());
-            write(prompt);
-        }
-    }
+    const std::vector<std::string> handed = read_lines(editor, c.keys, c.block);
     EXPECT_EQ(rows(), c.rows);
     EXPECT_EQ(std::make_pair(screen.row(), screen.column()), std::make_pair(c.row, c.col))
         << "the cursor";

@@ -3,27 +3,18 @@
 
 namespace {
 
-// Where a tab's blanks stop: the next column of eight, or the row's last,
-// as a terminal's tab stops; none while the cursor waits at a row's end.
-std::size_t tab_width(std::size_t column)
+// How many blanks a tab takes from the cursor's column: DOS's stops are
+// every eight columns of the screen's row, and the row's end is one. A
+// cursor waiting there is at the next row's start.
+std::size_t tab_width(std::size_t column, std::size_t columns)
 {
-    if (column >= 79)
-        return 0;
+    if (column >= columns)
+        column = 0;
     const std::size_t to_stop = 8 - column % 8;
-    return to_stop < 79 - column ? to_stop : 79 - column;
+    return to_stop < columns - column ? to_stop : columns - column;
 }
 
 } // namespace
-
-const unsigned char* LineEditor::line() const
-{
-    return line_;
-}
-
-std::size_t LineEditor::line_size() const
-{
-    return size_;
-}
 
 std::size_t LineEditor::hand_out(unsigned char* block, std::size_t size)
 {
@@ -41,13 +32,14 @@ std::size_t LineEditor::hand_out(unsigned char* block, std::size_t size)
 void LineEditor::echo(unsigned char c)
 {
     if (c == keys::tab) {
-        const std::size_t n = tab_width(screen_.column());
+        const std::size_t n = tab_width(screen_.column(), screen_.columns());
         for (std::size_t i = 0; i < n; i++)
             screen_.put(' ');
         widths_[size_] = static_cast<unsigned char>(n);
-    } else if (c == keys::ctrl_z) {
+    } else if (c < ' ') {
+        // A control character is shown as DOS shows it: ^A for 1, ^Z for 26.
         screen_.put('^');
-        screen_.put('Z');
+        screen_.put(static_cast<unsigned char>(c + '@'));
         widths_[size_] = 2;
     } else {
         screen_.put(c);
@@ -92,7 +84,23 @@ void LineEditor::restart_below(unsigned char mark)
     restart();
 }
 
-bool LineEditor::finish(bool keep)
+// Ctrl-J, DOS's line end on the screen alone: the line goes on at the next
+// row's start, with nothing added to it. Backspace takes the row's end back
+// with the character before it.
+void LineEditor::line_end()
+{
+    const std::size_t passed =
+        screen_.column() < screen_.columns() ? screen_.columns() - screen_.column() : 0;
+    screen_.newline();
+    if (size_ > 0) {
+        // Past 255 cells Backspace stops short; only a few Ctrl-Js in a
+        // row reach it.
+        const std::size_t cells = widths_[size_ - 1] + passed;
+        widths_[size_ - 1] = static_cast<unsigned char>(cells < 0xFF ? cells : 0xFF);
+    }
+}
+
+void LineEditor::finish(bool keep)
 {
     screen_.newline();
     if (keep) {
@@ -105,10 +113,9 @@ bool LineEditor::finish(bool keep)
     line_[size_++] = '\n';
     finished_ = true;
     handed_ = 0;
-    return true;
 }
 
-bool LineEditor::take(Key k)
+void LineEditor::take(Key k)
 {
     if (finished_) {
         finished_ = false;
@@ -123,7 +130,8 @@ bool LineEditor::take(Key k)
     if (k == keys::ctrl_c || k == keys::ctrl_break) {
         screen_.put('^');
         screen_.put('C');
-        return finish(false);
+        finish(false);
+        return;
     }
     if (awaiting_) {
         // The character after F2 or F4 says how far: up to, not including,
@@ -141,12 +149,16 @@ bool LineEditor::take(Key k)
             }
         }
         awaiting_ = 0;
-        return false;
+        return;
     }
 
     switch (k) {
     case keys::enter:
-        return finish(true);
+        finish(true);
+        return;
+    case keys::ctrl_j:
+        line_end();
+        return;
     case keys::backspace:
     case keys::left:
         if (size_ > 0) {
@@ -155,46 +167,45 @@ bool LineEditor::take(Key k)
             if (from_ > 0)
                 from_--;
         }
-        return false;
+        return;
     case keys::escape:
         restart_below('\\');
-        return false;
+        return;
     case keys::f5:
         for (std::size_t i = 0; i < size_; i++)
             template_[i] = line_[i];
         template_size_ = size_;
         restart_below('@');
-        return false;
+        return;
     case keys::f1:
     case keys::right:
         copy_template();
-        return false;
+        return;
     case keys::f2:
     case keys::f4:
         awaiting_ = k;
-        return false;
+        return;
     case keys::f3:
         while (copy_template()) {
         }
-        return false;
+        return;
     case keys::del:
         if (from_ < template_size_)
             from_++;
-        return false;
+        return;
     case keys::insert:
         inserting_ = !inserting_;
-        return false;
+        return;
     case keys::f6:
         k = keys::ctrl_z;
         break;
     default:
         break;
     }
-    // What is left types a character: the printable ones, a tab and ^Z;
-    // other control characters and keys are ignored.
-    if (k > 0xFF || (k < ' ' && k != keys::tab && k != keys::ctrl_z))
-        return false;
+    // What is left types its byte, a control character's too; byte 0 and
+    // the other keys that type none are ignored.
+    if (k == 0 || k > 0xFF)
+        return;
     if (add(static_cast<unsigned char>(k)) && !inserting_)
         from_++;
-    return false;
 }

@@ -16,6 +16,7 @@ namespace keys {
 constexpr Key ctrl_c = 0x03;
 constexpr Key backspace = 0x08; // Ctrl-H too
 constexpr Key tab = 0x09;
+constexpr Key ctrl_j = 0x0A; // Ctrl-Enter too
 constexpr Key enter = 0x0D;
 constexpr Key ctrl_z = 0x1A;
 constexpr Key escape = 0x1B;
@@ -49,16 +50,12 @@ public:
     {
     }
 
-    // Takes one key, echoing it. True when it finished a line: line() then
-    // holds it with its newline, until the next key.
-    bool take(Key k);
+    // Takes one key, echoing it; called while has_line_left() is false, since
+    // the key after a finished line starts the next.
+    void take(Key k);
 
-    // The line so far, or the finished one with its newline ("\n" alone
-    // after Ctrl-C or Ctrl-Break).
-    const unsigned char* line() const;
-    std::size_t line_size() const;
-
-    // True while some of the finished line has not been handed out.
+    // True while some of the finished line has not been handed out: what
+    // was typed and its newline, or "\n" alone after Ctrl-C or Ctrl-Break.
     bool has_line_left() const { return finished_ && handed_ < size_; }
 
     // Up to size bytes more of the finished line into block, for a reader
@@ -74,7 +71,8 @@ private:
     bool copy_template();
     void restart();
     void restart_below(unsigned char mark);
-    bool finish(bool keep);
+    void line_end();
+    void finish(bool keep);
 
     TextScreen& screen_;
     void (*bell_)();
@@ -84,7 +82,8 @@ private:
     // file that a constant editor's other members would make them. Only the
     // sizes below say what in them is an editor's own.
     static inline unsigned char line_[max_limit + 1];
-    // How many cells each character of the line took on the screen.
+    // How many cells each character of the line took on the screen, with
+    // the row's end of a Ctrl-J after it.
     static inline unsigned char widths_[max_limit];
     std::size_t size_ = 0;
     static inline unsigned char template_[max_limit];
