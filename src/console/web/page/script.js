@@ -1,8 +1,8 @@
-// The page's script, as make_page.py makes it: CP437, what each byte looks
-// like on the PC's screen (cp437.txt), before it; the parts beside this file,
-// each saying what it is in its first lines, in the middle of it, inside one
-// function, so that they share their names with each other and with nothing
-// else; the program's own script after it.
+// The frame of the page's script, which make_page.py fills: the parts beside
+// this file, each saying what it is in its first lines, go in the middle,
+// inside one function, so that they share their names with each other and
+// with nothing else. Before it comes CP437, what each byte looks like on the
+// PC's screen (cp437.txt); after it, the program's own script.
 const page = (() => {
 "use strict";
 
