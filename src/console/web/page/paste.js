@@ -9,7 +9,7 @@
 const SLICE_MS = 8;
 const SLICE_KEYS = 1024;
 const PIECE = 16384;
-// page_key()'s answers but a key.
+// page_key()'s answers other than a key, as console_web.cpp declares them.
 const NO_KEY = -1;
 const TURN_OVER = -2;
 
