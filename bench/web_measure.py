@@ -17,9 +17,9 @@ headless Chromium.
   second, from Chromium's Performance metrics.
 
 Every figure is reported with its goal. With --check, exits 1 if the page's
-weight, as it is or gzipped, is over its goal, the paste was answered wrong,
-memory grew past its goal, or the idle page's main thread ran more than 2 ms
-a second over the blank page's: the first three do not depend on how busy the machine is, and
+weight is over its goal, the paste was answered wrong, memory grew past its
+goal, or the idle page's main thread ran more than 2 ms a second over the
+blank page's: the first three do not depend on how busy the machine is, and
 the last is a difference between two pages measured alike, against a goal
 some ten times the difference found (a blinking timer's or caret's would be
 2 to 7 ms a second). The times and frame counts do depend on it, so they are
