@@ -1,8 +1,8 @@
 """The web page's weight, latency and behaviour under a large paste, in
 headless Chromium.
 
-- Weight: the whole page gzipped (level 9), and each part alone: the wasm,
-  the script, the font, the style and the rest of the HTML.
+- Weight: the whole page, as it is and gzipped (level 9), and each part
+  alone: the wasm, the script, the font, the style and the rest of the HTML.
 - Latency over 100 lines: from the start key to the prompt drawn, and from
   each Enter to its reply drawn, both as the time of the animation frame
   that draws them less the time of the key's event; and how many frames
@@ -49,7 +49,8 @@ from web_browser import Browser, page_rows  # noqa: E402
 
 P = "C:\\>"
 GOALS = {
-    "page gzipped, KiB": 32,
+    "page, bytes": 61160,
+    "page gzipped, bytes": 26070,
     "start, frames after the key": 1,
     "worst reply, frames after the Enter": 1,
     "longest task in the paste, ms": 200,
@@ -61,7 +62,7 @@ GOALS = {
 # How long each page is left idle to measure it.
 IDLE_SECONDS = 30
 # Those that --check holds the page to.
-CHECKED = ("page gzipped, KiB", "memory growth after the paste, KiB",
+CHECKED = ("page, bytes", "page gzipped, bytes", "memory growth after the paste, KiB",
            "idle main-thread ms a second over a blank page's")
 BLANK = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>blank</title></head><body></body></html>\n"
 
@@ -102,7 +103,7 @@ def weight(page):
         raw = len(base64.b64decode(data)) if name in ("wasm", "font") else len(data)
         print(f"  {name}: {raw} bytes{' (before base64)' if name in ('wasm', 'font') else ''}, "
               f"{len(data)} in the page, {gz(data)} gzipped alone")
-    return gz(html) / 1024
+    return len(html), gz(html)
 
 
 def latency(page):
@@ -235,7 +236,7 @@ def idle(page, blank=False):
 def main():
     page, native = map(os.path.abspath, sys.argv[1:3])
     check = "--check" in sys.argv[3:]
-    kib = weight(page)
+    size, gzipped = weight(page)
     with tempfile.TemporaryDirectory() as folder:
         blank = os.path.join(folder, "blank.html")
         with open(blank, "w", encoding="utf-8") as f:
@@ -245,7 +246,8 @@ def main():
     start, frames = latency(page)
     right, longest, growth = paste(page, native)
     figures = {
-        "page gzipped, KiB": kib,
+        "page, bytes": size,
+        "page gzipped, bytes": gzipped,
         "start, frames after the key": start,
         "worst reply, frames after the Enter": frames,
         "longest task in the paste, ms": longest,

@@ -192,8 +192,9 @@ class Named(unittest.TestCase):
 
 class Budgets(unittest.TestCase):
     def test_each_figure_is_its_checkers(self):
-        """Each figure of a budget (1.2, 400, 8 KiB) stands in a checker's
-        source that the row names, as itself or in bytes."""
+        """Each figure of a budget (1.2, 400, 8 KiB, 61,160) stands in a
+        checker's source that the row names, as itself or in bytes, with or
+        without its thousands' commas."""
         rows = [row for row in read(DOCS[1]).split("## Budgets", 1)[1].split("\n## ", 1)[0]
                 .splitlines() if row.startswith("| ") and "---" not in row][1:]
         self.assertTrue(rows, "no budget table in HACKING.md")
@@ -207,8 +208,9 @@ class Budgets(unittest.TestCase):
             if not files:
                 self.fail(f"{what}: no checker found for {checkers}")
             text = "".join(read(os.path.relpath(f, SOURCE)) for f in files)
-            for number, unit in re.findall(r"(\d+(?:\.\d+)?) ?(KiB|MiB)?", budget):
-                forms = {number}
+            for number, unit in re.findall(r"(\d{1,3}(?:,\d{3})+|\d+(?:\.\d+)?) ?(KiB|MiB)?",
+                                           budget):
+                forms = {number, number.replace(",", "")}
                 if unit:
                     forms.add(str(int(float(number) * (1024 if unit == "KiB" else 1 << 20))))
                 with self.subTest(f"{what}: {number} {unit}".strip()):

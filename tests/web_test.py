@@ -115,14 +115,12 @@ class StartUp(Page):
         # program has written the reply and the prompt.
         b = self.browser
         b.start()
-        b.js("window.__out = ''; window.__atEnter = [];"
-             "const write = Module.page.write; Module.page.write = bytes => {"
-             " __out += String.fromCharCode(...bytes); write(bytes); };"
-             "addEventListener('keydown', e => { if (e.key === 'Enter') __atEnter.push(__out); });")
+        b.count_prompts()
+        b.js("window.__atEnter = [];"
+             "addEventListener('keydown', e => { if (e.key === 'Enter') __atEnter.push(__prompts); });")
         for row, line in ((4, "whoami"), (7, "dir")):
             self.answered(line + "\n", row)
-        whoami, dir_ = (text + "\n\n" + P for text in answers("whoami", "dir"))
-        self.assertEqual(b.js("return __atEnter"), [whoami, whoami + dir_])
+        self.assertEqual(b.js("return __atEnter"), [2, 3])
 
     def test_a_reload_starts_the_generator_again(self):
         b = self.browser
@@ -305,12 +303,6 @@ class Screen(Page):
                  " cancelable: true}))")
         self.assertLess(b.js(memory) - before, 1 << 20)
 
-    def out(self):
-        """From now on, what the program writes is kept in __out."""
-        self.browser.js("window.__out = ''; const write = Module.page.write;"
-                        "Module.page.write = bytes => {"
-                        " __out += String.fromCharCode(...bytes); write(bytes); };")
-
     def test_tab_and_ctrl_z_are_typed_and_pasted_as_the_program_would_read_them(self):
         b = self.browser
         # A tab moves the echo on to the next column of eight, as a
@@ -333,7 +325,7 @@ class Screen(Page):
 
     def test_a_typed_line_stops_at_4095_characters(self):
         b = self.browser
-        self.out()
+        b.count_prompts()
         beeps = b.beeps()
         # A key typed past the limit rings the bell; the pasted ones do not,
         # or a long paste would queue a bell for each.
@@ -341,10 +333,12 @@ class Screen(Page):
         b.type("y")
         b.paste("\nver\n")
         ver = answers("ver")[0]
-        b.wait_for(lambda: ver in b.js("return __out"), "the answer to ver")
+        b.wait_for(lambda: b.rows()[-3:] == [ver, "", P] and b.cursor() == (24, 4),
+                   "the answer to ver")
         self.assertEqual(b.beeps(), beeps + 1)
-        # 4,095 bytes are read 79 at a time: 52 pieces.
-        self.assertEqual(b.js("return __out").count(BAD), 52)
+        # 4,095 bytes are read 79 at a time: 52 pieces, each answered at a
+        # prompt, and then ver.
+        self.assertEqual(b.js("return __prompts"), 1 + 52 + 1)
 
     def test_a_paste_cut_into_pieces_reads_as_one(self):
         # A long paste is made into bytes 16,384 characters at a time: a
@@ -464,33 +458,40 @@ class Screen(Page):
             ".dispatchEvent(e); return e.defaultPrevented", type, event)
 
     def test_ctrl_chords_by_the_letter_of_each_layout(self):
-        # (layout, the key's letter, where it is, the modifiers, what it types)
-        cases = [("US Ctrl-Z", "z", "KeyZ", "ctrl", "^Z"),
-                 ("German Ctrl-Z, where US has Y", "z", "KeyY", "ctrl", "^Z"),
-                 ("German Ctrl-Y, where US has Z", "y", "KeyZ", "ctrl", ""),
-                 ("French Ctrl-Z, where US has W", "z", "KeyW", "ctrl", "^Z"),
-                 ("French Ctrl-W, where US has Z", "w", "KeyZ", "ctrl", ""),
-                 ("Russian Ctrl-\u042f, by its place", "\u044f", "KeyZ", "ctrl", "^Z"),
+        # (layout, the key's letter, where it is, the modifiers, the keys it
+        # hands the line editor): Ctrl and a letter is the letter's control
+        # code, as on a PC. Each is judged by the keys the page hands over up
+        # to the Escape after it, which is sure to come after anything the
+        # chord typed.
+        cases = [("US Ctrl-Z", "z", "KeyZ", "ctrl", "\x1a"),
+                 ("German Ctrl-Z, where US has Y", "z", "KeyY", "ctrl", "\x1a"),
+                 ("German Ctrl-Y, where US has Z", "y", "KeyZ", "ctrl", "\x19"),
+                 ("French Ctrl-Z, where US has W", "z", "KeyW", "ctrl", "\x1a"),
+                 ("French Ctrl-W, where US has Z", "w", "KeyZ", "ctrl", "\x17"),
+                 ("Russian Ctrl-\u042f, by its place", "\u044f", "KeyZ", "ctrl", "\x1a"),
+                 ("Ctrl-A", "a", "KeyA", "ctrl", "\x01"),
+                 ("Ctrl-Shift-A", "A", "KeyA", "ctrl shift", "\x01"),
+                 ("Ctrl-H, DOS's Backspace", "h", "KeyH", "ctrl", "\b"),
                  ("Polish AltGr-Z, \u017c, on Windows: with Ctrl and Alt", "\u017c", "KeyZ",
                   "ctrl alt altgraph", "?"),
                  ("Polish AltGr-Z, \u017c, on X11: alone", "\u017c", "KeyZ", "altgraph", "?"),
                  ("Ctrl-Alt-T, no AltGr", "t", "KeyT", "ctrl alt", ""),
                  ("Mac Cmd-V, the browser's paste", "v", "KeyV", "meta", ""),
-                 ("Mac Cmd-R", "r", "KeyR", "meta", ""),
-                 ("Ctrl-H, DOS's Backspace", "h", "KeyH", "ctrl", "\b")]
+                 ("Mac Cmd-R", "r", "KeyR", "meta", "")]
         b = self.browser
-        row = 1
+        b.js("window.__handed = ''; const key = Module.page.key; Module.page.key = () => {"
+             " const k = key(); if (k >= 0) __handed += String.fromCharCode(k); return k; }")
         for name, letter, code, modifiers, typed in cases:
             with self.subTest(name):
-                b.type("dir")
+                b.js("__handed = ''")
                 held = modifiers.split()
                 self.key(key=letter, code=code, ctrlKey="ctrl" in held, altKey="alt" in held,
-                         metaKey="meta" in held, modifierAltGraph="altgraph" in held)
-                shown = P + ("di" if typed == "\b" else "dir" + typed)
-                b.wait_for(lambda: b.rows()[row] == shown, repr(shown))
+                         metaKey="meta" in held, shiftKey="shift" in held,
+                         modifierAltGraph="altgraph" in held)
                 b.keys(Keys.ESCAPE)
-                self.answered("cls\n", 2)
-                row = 2
+                self.assertEqual(b.wait_for(lambda: b.js("return __handed").endswith("\x1b")
+                                            and b.js("return __handed"), "the Escape handed over"),
+                                 typed + "\x1b")
 
     def test_the_browsers_keys_do_nothing_while_it_plays_and_are_its_own_after(self):
         b = self.browser
@@ -507,6 +508,8 @@ class Screen(Page):
         self.assertEqual([self.key(**c) for c in pastes], [False] * len(pastes))
         # Every key locked in full screen, none named; given back at the end.
         self.assertEqual(b.js("return __locks"), ["all"])
+        # The Ctrl chords typed their control codes: that line is dropped.
+        b.keys(Keys.ESCAPE)
         b.type("exit\n")
         b.wait_for(lambda: BYE in b.rows(), "the farewell")
         self.assertEqual([self.key(**c) for c in chords], [False] * len(chords))

@@ -173,10 +173,11 @@ class Engine:
 
     def count_prompts(self):
         """From now on, window.__prompts counts the prompts the program
-        writes, each a write of its own, one more than the first."""
-        self.js("window.__prompts = 1; const write = Module.page.write;"
-                "Module.page.write = bytes => { if (bytes.length === 4 && bytes[0] === 67"
-                " && bytes[3] === 62) __prompts++; write(bytes); }")
+        writes, one more than the first: each a write of its own, and the
+        only writes that leave the cursor in a row's fifth column."""
+        self.js("window.__prompts = 1; const drawn = Module.page.drawn;"
+                "Module.page.drawn = (row, column) => { if (column === 4) __prompts++;"
+                " drawn(row, column); }")
 
     def beeps(self):
         return self.js("return window.__beeps")

@@ -1,7 +1,8 @@
 """Makes the one self-contained page: the template with its style, the
-screen's font cut down to code page 437, the page's script, and the
-program's script and wasm, all inline, under a Content-Security-Policy that
-allows them by hash and nothing else.
+screen's font cut down to code page 437, the page's script (its parts in
+page/, joined in the order of PARTS into page/script.js), and the program's
+script and wasm, all inline, under a Content-Security-Policy that allows
+them by hash and nothing else.
 
 Usage: make_page.py VERSION FONT PROGRAM-JS PROGRAM-WASM OUT-HTML
 Also writes OUT-HTML's pieces beside it (font.woff2 and the page's script),
@@ -17,6 +18,11 @@ import sys
 from fontTools import subset
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The page's script in parts, each in page/ and saying what it is in its
+# first lines. Each part's own code, run as the page loads, uses only its
+# own names and CP437; the order is fixed so that the page is the same bytes, and its
+# hash the same, from build to build.
+PARTS = ("keys.js", "paste.js", "start.js", "fit.js", "screen.js", "bell.js")
 
 
 def read(name):
@@ -66,7 +72,8 @@ def digest(text):
 def main():
     version, font_path, program_js, program_wasm, out = sys.argv[1:]
     chars = code_page()
-    page_js = "const CP437 = " + json.dumps(chars) + ";\n" + read("page.js")
+    page_js = "const CP437 = " + json.dumps(chars) + ";\n" + fill(
+        read("page/script.js"), PARTS="\n".join(read("page/" + part) for part in PARTS))
     font = cut_font(font_path, chars)
     with open(program_wasm, "rb") as f:
         wasm = f.read()
