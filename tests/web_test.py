@@ -536,18 +536,22 @@ class Screen(Page):
         self.assertEqual(b.rows()[2:4], [P + "dir", ""])
 
     def test_editing_at_the_row_end_and_over_tabs(self):
-        # (keys after the prompt, the row as it shows, the cursor's column)
-        cases = [("x" * 76 + "\b", P + "x" * 75, 79),
-                 ("x" * 70 + "\t\tz", P + "x" * 70 + " " * 5 + "z", 79),
-                 ("ab\tc\b\b", P + "ab", 6),
-                 ("ab\t\b", P + "ab", 6)]
+        # (keys after the prompt, the rows as they show, the cursor's row
+        # among them and its column)
+        cases = [("x" * 76 + "\b", [P + "x" * 75], 0, 79),
+                 # DOS's tab stops go on across the row's end.
+                 ("x" * 70 + "\t\tz", [P + "x" * 70 + " " * 6, " " * 8 + "z"], 1, 9),
+                 ("ab\tc\b\b", [P + "ab"], 0, 6),
+                 ("ab\t\b", [P + "ab"], 0, 6)]
         b = self.browser
         row = 1
-        for keys, shown, cursor in cases:
+        for keys, shown, at, cursor in cases:
             with self.subTest(keys=keys):
                 b.type(keys)
-                b.wait_for(lambda: b.rows()[row] == shown and b.cursor() == (row, cursor),
-                           f"{shown!r} with the cursor at column {cursor}")
+                b.wait_for(lambda: [r.rstrip() for r in b.rows()[row:row + len(shown)]]
+                           == [r.rstrip() for r in shown]
+                           and b.cursor() == (row + at, cursor),
+                           f"{shown!r} with the cursor at row {at}, column {cursor}")
                 # Dropped, and the screen cleared for the next.
                 b.keys(Keys.ESCAPE)
                 self.answered("cls\n", 2)
