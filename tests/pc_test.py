@@ -386,6 +386,11 @@ DIRTY_MEMORY = (b"\xb8\xc0\x07\x8e\xc0\x31\xff\xb9\x00\x80"  # ES:DI 07C0:0000h,
                 b"\xb8\xa5\x5a\xf3\xab\x31\xc0\x8e\xc0")  # rep stosw 5AA5h; ES 0
 
 
+# What it leaves in the BIOS data area's bytes for programs (0000:04F0h),
+# to say that it ran.
+BEFORE_MARK = b"TS"
+
+
 def before_the_stick(setup):
     """A floppy's boot sector that moves itself to 0600h, does setup, then
     reads the first hard disk's sector 0 to 7C00h and starts it there with
@@ -395,7 +400,8 @@ def before_the_stick(setup):
         b"\x31\xc0\x8e\xd8\x8e\xc0\xfa\x8e\xd0\xbc\x00\x7c\xfb\xfc",  # DS, ES, SS 0; SP 7C00h
         b"\xbe\x00\x7c\xbf\x00\x06\xb9\x00\x01\xf3\xa5",  # itself to 0600h
         b"\xea", address("moved"), b"\x00\x00",  # jmp 0:moved
-        "moved", setup,
+        "moved", b"\xc7\x06\xf0\x04" + BEFORE_MARK,  # mov word [04F0h], mark
+        setup,
         b"\xb8\x01\x02\xb9\x01\x00\xba\x80\x00\xbb\x00\x7c\xcd\x13",  # to 7C00h
         b"\x72", short("halt"),
         b"\xea\x00\x7c\x00\x00",  # jmp 0:7C00h
@@ -552,12 +558,16 @@ class Variant:
     """The BIOS booted from the stick otherwise than the bios-disk way: the
     sessions of the table typed at it, by name; its disks, by devices(pc),
     which finds the stick's copy and the next boot devices in pc's folder;
-    its text mode's size; and whether EXIT is to start the test's system,
-    rather than hand the PC to a next boot device."""
+    its text mode's size; whether EXIT is to start the test's system,
+    rather than hand the PC to a next boot device; and check(pc), which
+    says, once the prompt shows, if the set-up was not in force (None if
+    it was), so that a session cannot pass without it."""
 
-    def __init__(self, name, sessions, devices, columns=COLUMNS, rows=ROWS, system=False):
+    def __init__(self, name, sessions, devices, columns=COLUMNS, rows=ROWS, system=False,
+                 check=None):
         self.name, self.sessions, self.devices = name, sessions, devices
         self.columns, self.rows, self.system = columns, rows, system
+        self.check = check or (lambda pc: None)
 
 
 def file_of(pc, name, data):
@@ -577,6 +587,12 @@ def started_by(setup):
                        *disk("usb", pc.path("usb.img"), 1), *disk("next", pc.path("next.img"))]
 
 
+def was_started_by(pc):
+    if pc.memory(0x4F0, 2) != BEFORE_MARK:
+        return "the test's sector before the stick did not run: no mark at 0000:04F0h"
+    return None
+
+
 def failing_once(pc):
     """The stick, its fifth sector failing once to read, as a worn disk's
     may: its program's sectors are read after sector 0, one at a time."""
@@ -584,7 +600,33 @@ def failing_once(pc):
                      b'errno = "5"\nsector = "5"\nonce = "on"\n')
     return ["-drive", f"if=none,id=usb,driver=raw,file.driver=blkdebug,file.config={config},"
             f"file.image.filename={pc.path('usb.img')}", "-device", "ide-hd,drive=usb,bootindex=0",
-            *floppy(pc.path("next-floppy.img"), 1)]
+            *floppy(pc.path("next-floppy.img"), 1), "-trace", "ide_sector_read"]
+
+
+def failed_once(pc):
+    with open(pc.trace, "rb") as f:
+        reads = f.read().count(b"ide_sector_read sector=5 ")
+    return None if reads == 2 else \
+        f"sector 5 read {reads} times, not twice: once failing, then again"
+
+
+def of_2_heads(pc):
+    """The stick as a disk of 2 heads and 4 sectors a track; SeaBIOS gives
+    its int 13h that geometry itself, not one of 63 sectors a track, when
+    told to translate none, and says so on its debugging port."""
+    return [*disk("usb", pc.path("usb.img"), 0,
+                  options=",cyls=2048,heads=2,secs=4,bios-chs-trans=none"),
+            *floppy(pc.path("next-floppy.img"), 1),
+            "-chardev", f"file,id=said,path={pc.path('seabios.log')}",
+            "-device", "isa-debugcon,iobase=0x402,chardev=said"]
+
+
+def had_2_heads(pc):
+    with open(pc.path("seabios.log"), "rb") as f:
+        said = f.read()
+    if b"LCHS=1024/2/4 " in said:
+        return None
+    return f"SeaBIOS gave the disk another geometry: {re.findall(rb'drive .*CHS.*', said)}"
 
 
 VARIANTS = [
@@ -597,18 +639,17 @@ VARIANTS = [
                         *disk("system", system_disk(pc), 1)],
             system=True),
     Variant("bios-disk in 40 columns", ["five-way rows", "backspace across a row's end"],
-            started_by(SET_40_COLUMNS), columns=40),
+            started_by(SET_40_COLUMNS), columns=40, check=was_started_by),
     Variant("bios-disk in 50 rows", ["every text of the table"], started_by(SET_50_ROWS),
-            rows=50),
-    Variant("bios-disk, memory left dirty", ["start-up banner"], started_by(DIRTY_MEMORY)),
-    Variant("bios-disk, a sector failing once", ["start-up banner"], failing_once),
-    # The program's sectors cross heads and cylinders: SeaBIOS gives the
-    # disk's own geometry, not one of 63 sectors a track, when told to
-    # translate none.
-    Variant("bios-disk of 2 heads, 4 sectors a track", ["start-up banner"],
-            lambda pc: [*disk("usb", pc.path("usb.img"), 0, options=",cyls=2048,heads=2,secs=4,"
-                              "bios-chs-trans=none"),
-                        *floppy(pc.path("next-floppy.img"), 1)]),
+            rows=50, check=was_started_by),
+    Variant("bios-disk, memory left dirty", ["start-up banner"], started_by(DIRTY_MEMORY),
+            check=was_started_by),
+    Variant("bios-disk, a sector failing once", ["start-up banner"], failing_once,
+            check=failed_once),
+    # The program's sectors cross cylinders too, which the geometry qemu
+    # guesses for the stick (6 heads, 4 sectors a track) has them do not.
+    Variant("bios-disk of 2 heads, 4 sectors a track", ["start-up banner"], of_2_heads,
+            check=had_2_heads),
 ]
 BY_VARIANT = {v.name: v for v in VARIANTS}
 
@@ -634,6 +675,7 @@ class Pc:
         self.qmp_path = self.path("qmp")
         self.serial = self.path("serial")
         self.term = None
+        self.last_rows = None
         self.pictures = 0
         self.paused = False
         command = [shutil.which("qemu-system-x86_64") or "qemu-system-x86_64", "-nodefaults",
@@ -784,12 +826,18 @@ class Pc:
     def screen(self):
         """The rows, or None once they cannot be read: BIOS's go with qemu."""
         try:
-            return self.rows()
+            self.last_rows = self.rows()
+            return self.last_rows
         except (OSError, RuntimeError):
             return None
 
     def seen(self):
-        return self.screen() or "(qemu gone)"
+        """The rows; once qemu has gone, its status and the rows last read."""
+        rows = self.screen()
+        if rows is not None:
+            return rows
+        return (f"(qemu gone, status {self.qemu.poll()}; the screen as last read:)\n"
+                + harness.show(self.last_rows or "(none)"))
 
     def wait_rows(self, test, what, seconds=WAIT_SECONDS):
         def look():
@@ -909,6 +957,9 @@ def typed_at(pc, session, native, times):
     """The session typed at pc, its screens compared: what differs, or None."""
     pc.wait_rows(lambda r: r[1] == P, "first prompt")
     times["prompt"] = time.monotonic() - pc.started
+    error = pc.variant and pc.variant.check(pc)
+    if error:
+        return f"{error}; screen:\n" + harness.show(pc.seen())
     try:
         screens = native.result()
     except Exception as raised:
