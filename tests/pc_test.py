@@ -163,15 +163,15 @@ class Session:
     """Keys typed at the PC, and those that leave the same screen in a
     terminal; rows (number: text) that only DOS's editor draws; the bells
     it rings; whether it ends, by handing the PC over; whether the screen
-    is compared after each line, not only after the last; and whether it
-    stops in the middle of a line, the last screen read as the cursor waits
-    after the last key."""
+    is compared after each line, not only after the last; whether it stops
+    in the middle of a line, the last screen read as the cursor waits after
+    the last key; and the ways it is booted, if not every way."""
 
     def __init__(self, name, pc, native=None, rows=None, bells=BANNER_BELLS, ends=False,
-                 each_line=False, typing=False):
+                 each_line=False, typing=False, ways=None):
         self.name, self.pc, self.native = name, pc, pc if native is None else native
         self.rows, self.bells, self.ends = rows or {}, bells, ends
-        self.each_line, self.typing = each_line, typing
+        self.each_line, self.typing, self.ways = each_line, typing, ways
 
 
 def lines_typed(keys):
@@ -218,9 +218,11 @@ SESSIONS = [
     # The last row's last cell typed: the screen scrolls only once the row
     # is left, as a terminal's does.
     Session("a line to the last cell", line(*TO_THE_LAST_ROW, "x" * (80 - len(P)))),
-    # And read while the cursor waits there: nothing has scrolled yet.
+    # And read while the cursor waits there: nothing has scrolled yet. On
+    # the BIOS's screen: the firmware's serial console, which the UEFI rows
+    # are read from, would scroll at that cell, and is not written it yet.
     Session("the last cell of the last row", line(*TO_THE_LAST_ROW) + ["x" * (80 - len(P))],
-            typing=True),
+            typing=True, ways=("bios-disk", "bios-floppy")),
     # DOS's editor takes the cells back across the row's end; a terminal is
     # typed what is left.
     Session("backspace across a row's end", ["x" * 80] + [BSPACE] * 6 + ["ab", ENTER],
@@ -1129,7 +1131,7 @@ class Sessions(unittest.TestCase):
         workers = max(1, min(4, (os.cpu_count() or 2) - 1))
         # Each session at each way, and the BIOS's other set-ups, with
         # bios-disk, at theirs.
-        pairs = [(s, way) for s in SESSIONS for way in WAYS] + [
+        pairs = [(s, way) for s in SESSIONS for way in WAYS if way in (s.ways or WAYS)] + [
             (s, v.name) for v in VARIANTS if "bios-disk" in WAYS
             for s in SESSIONS if s.name in v.sessions]
         # The long sessions first, so that they do not run on alone at the

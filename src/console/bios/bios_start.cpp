@@ -130,6 +130,8 @@ _start:
     rep stosb
     calll prankshell_start
 
+# The resident piece to the base memory's last KiB, whose count is kept in
+# BX should the piece stay.
     cld
     movw $0x40, %ax
     movw %ax, %fs
@@ -142,6 +144,8 @@ _start:
     movw $resident, %si
     movw $resident_size, %cx
     rep movsb
+# Each hard disk but the boot drive, up to DH: its sector 0 read in after
+# the piece, three tries with a reset between.
     movb %fs:0x75, %dh
     addb $0x80, %dh
     movb $0x80, %dl
@@ -174,6 +178,7 @@ next_disk:
     incb %dl
     jmp next_disk
 
+# Found, in DL: unless it is disk 80h, the piece stays, and hooks int 13h.
 found:
     xorb $0x80, %dl
     jz 4f
@@ -195,6 +200,7 @@ found:
     pushw %es
     pushw $go - resident
     lretw
+
 
 no_system:
     int $0x18
