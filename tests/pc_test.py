@@ -219,8 +219,9 @@ SESSIONS = [
     # is left, as a terminal's does.
     Session("a line to the last cell", line(*TO_THE_LAST_ROW, "x" * (80 - len(P)))),
     # And read while the cursor waits there: nothing has scrolled yet. On
-    # the BIOS's screen: the firmware's serial console, which the UEFI rows
-    # are read from, would scroll at that cell, and is not written it yet.
+    # the BIOS alone: UEFI's rows are read from the firmware's serial
+    # console, which would scroll at that cell, so the program writes it
+    # there only once the next character comes.
     Session("the last cell of the last row", line(*TO_THE_LAST_ROW) + ["x" * (80 - len(P))],
             typing=True, ways=("bios-disk", "bios-floppy")),
     # DOS's editor takes the cells back across the row's end; a terminal is
@@ -648,8 +649,9 @@ VARIANTS = [
             check=was_started_by),
     Variant("bios-disk, a sector failing once", ["start-up banner"], failing_once,
             check=failed_once),
-    # The program's sectors cross cylinders too, which the geometry qemu
-    # guesses for the stick (6 heads, 4 sectors a track) has them do not.
+    # The program's sectors cross cylinders here, as well as heads; on the
+    # geometry qemu guesses for the stick (6 heads, 4 sectors a track) they
+    # stay in cylinder 0.
     Variant("bios-disk of 2 heads, 4 sectors a track", ["start-up banner"], of_2_heads,
             check=had_2_heads),
 ]
@@ -1006,14 +1008,13 @@ def typed_at(pc, session, native, times):
                              SCREEN_SECONDS)
             except AssertionError as failed:
                 return f"EXIT did not start the test's system as the first disk: {failed}"
-            status = HANDED_OVER * 2 + 1
         else:
             status = pc.ended()
-        if status != HANDED_OVER * 2 + 1:
-            said = (f"qemu ended with status {status}" if status is not None else
-                    f"qemu still running after {SCREEN_SECONDS} s")
-            return (f"no hand-over to the next boot device ({said}); screen:\n"
-                    + harness.show(rows or "(qemu gone)"))
+            if status != HANDED_OVER * 2 + 1:
+                said = (f"qemu ended with status {status}" if status is not None else
+                        f"qemu still running after {SCREEN_SECONDS} s")
+                return (f"no hand-over to the next boot device ({said}); screen:\n"
+                        + harness.show(rows or "(qemu gone)"))
     else:
         # The BIOS's cursor where the native one stands, on the last cell
         # while it waits at a row's end.
