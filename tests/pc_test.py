@@ -31,11 +31,31 @@ The session in tests/data that draws every text of the reply table is
 typed too, and the screen compared after each of its lines, as a screen
 holds only the last dozen answers.
 
-The program ends by handing the PC to its next boot device: a boot sector
-of the test's own on the next disk (a floppy after the hard disk, a hard
-disk after the floppy, as SeaBIOS offers only the first hard disk), or for
-UEFI an EFI application of its own on a second disk; either writes to
+The program ends by handing the PC on: to a boot sector of the test's own
+on the next disk, which the program starts itself if it is a hard disk
+(after the floppy), or the BIOS as its next boot device (a floppy after
+the hard disk, where there is no other hard disk); for UEFI, to an EFI
+application of the test's own on a second disk. Either writes to
 isa-debug-exit, which ends qemu with a status of its own.
+
+On the BIOS, the cursor must also stand where the native one does (the
+BIOS data area keeps it), and each bell's tone must last its two ticks of
+the BIOS clock: counted in the trace as the timer's interrupts (IRQ 0 at
+the interrupt controller) between the speaker going on and off. They are
+the PC's own time, and qemu counts it in instructions (-icount), so that a
+host that runs the PC slowly does not make the drawing after a bell take
+longer in it.
+
+The BIOS is also booted set up otherwise, each set-up typed a few sessions
+of the table (VARIANTS): with the PC's own system on a hard disk behind the
+stick, on IDE and with the stick on USB, which EXIT must start as the first
+disk (a test system's boot sector there shows the drive number it was
+given and whether disk 80h holds it); in 40 columns and in 50 rows, set by
+a boot sector of the test's own on a floppy booted first, which then starts
+the stick as a BIOS does; after such a sector that leaves the program's
+memory dirty; with one of the program's sectors failing once to read
+(qemu's blkdebug); and on a disk of 2 heads and 4 sectors a track, across
+which the program's sectors are read.
 
 QMP is connected to once qemu accepts: it makes its socket's file before
 it listens. Whatever goes wrong from qemu's start on fails that session,
@@ -46,7 +66,8 @@ however the test ends, as DOSBox is kept. How long each session took, from
 qemu's start to its last screen, is printed; it decides nothing.
 
 Usage: pc_test.py NATIVE-PRANKSHELL USB.img FLOPPY.img [-- TEST...]
-PC_WAYS, if set, names the ways to boot (bios-disk bios-floppy uefi).
+PC_WAYS, if set, names the ways to boot (bios-disk bios-floppy uefi); the
+BIOS set-ups are booted with bios-disk.
 """
 import concurrent.futures
 import json
@@ -95,6 +116,12 @@ TYPE_AHEAD = 15
 # ends with status 2n+1.
 HANDED_OVER = 0x2A
 COLUMNS, ROWS = 80, 25
+# A bell's tone, in ticks of the BIOS clock; and the trace's line for each
+# tick, the timer's interrupt raised at the interrupt controller.
+TONE_TICKS = 2
+TICK = b"pic_set_irq master 1 irq 0 level 1"
+# The guest's time: 2^3 ns an instruction, about as fast as qemu runs it.
+ICOUNT = "shift=3"
 # The cell of a UEFI console's text on a graphics screen: the narrow glyph.
 GLYPH_WIDTH, GLYPH_HEIGHT = 8, 19
 # How often the firmware's screen is taken while it may still be drawing.
@@ -135,14 +162,16 @@ def line(*typed):
 class Session:
     """Keys typed at the PC, and those that leave the same screen in a
     terminal; rows (number: text) that only DOS's editor draws; the bells
-    it rings; whether it ends, by handing the PC over; and whether the
-    screen is compared after each line, not only after the last."""
+    it rings; whether it ends, by handing the PC over; whether the screen
+    is compared after each line, not only after the last; whether it stops
+    in the middle of a line, the last screen read as the cursor waits after
+    the last key; and the ways it is booted, if not every way."""
 
     def __init__(self, name, pc, native=None, rows=None, bells=BANNER_BELLS, ends=False,
-                 each_line=False):
+                 each_line=False, typing=False, ways=None):
         self.name, self.pc, self.native = name, pc, pc if native is None else native
         self.rows, self.bells, self.ends = rows or {}, bells, ends
-        self.each_line = each_line
+        self.each_line, self.typing, self.ways = each_line, typing, ways
 
 
 def lines_typed(keys):
@@ -189,6 +218,16 @@ SESSIONS = [
     # The last row's last cell typed: the screen scrolls only once the row
     # is left, as a terminal's does.
     Session("a line to the last cell", line(*TO_THE_LAST_ROW, "x" * (80 - len(P)))),
+    # And read while the cursor waits there: nothing has scrolled yet. On
+    # the BIOS alone: UEFI's rows are read from the firmware's serial
+    # console, which would scroll at that cell, so the program writes it
+    # there only once the next character comes.
+    Session("the last cell of the last row", line(*TO_THE_LAST_ROW) + ["x" * (80 - len(P))],
+            typing=True, ways=("bios-disk", "bios-floppy")),
+    # DOS's editor takes the cells back across the row's end; a terminal is
+    # typed what is left.
+    Session("backspace across a row's end", ["x" * 80] + [BSPACE] * 6 + ["ab", ENTER],
+            line("x" * 74 + "ab")),
     # 127 characters are taken; each one past them rings the bell.
     Session("a line past 127 characters", line("x" * 130), line("x" * 127),
             bells=BANNER_BELLS + 3),
@@ -224,11 +263,12 @@ SESSIONS.append(Session("every text of the table", line(*EVERY_LINE, "cls", LAST
                         bells=EVERY_ANSWER.count(b"\a"), ends=True, each_line=True))
 
 
-def native_screens(session):
-    """The native program's screens after the session's terminal keys: one
-    after each line if the session is compared line by line, else one after
-    all; each once the program has read all typed so far."""
-    term = harness.Terminal([NATIVE])
+def native_screens(session, columns=COLUMNS, rows=ROWS):
+    """The native program's screens after the session's terminal keys, in
+    a terminal of columns by rows: one after each line if the session is
+    compared line by line, else one after all; each once the program has
+    read all typed so far."""
+    term = harness.Terminal([NATIVE], columns=columns, rows=rows)
     try:
         term.wait_for(lambda r: r[1] == P, "first prompt")
         screens = []
@@ -245,16 +285,19 @@ def native_screens(session):
             assert term.ended() == 0, "the native program did not end"
             last = Screen(term.rows(), None, source)
         else:
-            # Done once the cursor waits after a prompt and the screen holds
-            # still: the program has read all that was typed.
+            # Done once the cursor waits after a prompt (or after the last
+            # key's text) and the screen holds still: the program has read
+            # all that was typed.
             still, cursor = [], []
+            tail = session.typing and session.native[-1][-10:]
 
             def settled(rows):
                 x, y = term.cursor()
                 still[:] = (still + [rows])[-10:]
                 cursor[:] = [x, y]
-                return rows[y] == P and x == len(P) and len(still) == 10 and all(
-                    r == rows for r in still)
+                waits = rows[y].endswith(tail) if session.typing else \
+                    rows[y] == P and x == len(P)
+                return waits and len(still) == 10 and all(r == rows for r in still)
             last = Screen(term.wait_for(settled, "the last prompt"), tuple(cursor), source)
         for n, text in session.rows.items():
             last.put(n, text, FROM_SESSION)
@@ -267,6 +310,105 @@ def native_screens(session):
 # then halt for good.
 HANDOVER_SECTOR = (bytes([0xB0, HANDED_OVER, 0xE6, 0xF4, 0xFA, 0xF4, 0xEB, 0xFD])
                    .ljust(510, b"\0") + b"\x55\xaa")
+
+
+def assemble(origin, *parts):
+    """Real-mode code from its bytes, for the test's own boot sectors: each
+    part is bytes, a label's name, or a label used, as short(), near() or
+    address() make it."""
+    labels, at = {}, origin
+    for part in parts:
+        if isinstance(part, str):
+            labels[part] = at
+        else:
+            at += len(part) if isinstance(part, bytes) else part[1]
+    code = b""
+    for part in parts:
+        if isinstance(part, bytes):
+            code += part
+        elif isinstance(part, tuple):
+            kind, size, label = part
+            here = origin + len(code) + size
+            code += struct.pack(kind, labels[label] - here if kind != "<H" else labels[label])
+    return code
+
+
+def short(label):
+    return ("<b", 1, label)
+
+
+def near(label):
+    return ("<h", 2, label)
+
+
+def address(label):
+    return ("<H", 2, label)
+
+
+def print_string():
+    """print: the zero-ended text at SI, through the BIOS's teletype."""
+    return ["print", b"\xac\x84\xc0\x74", short("printed"),  # lodsb; test al,al; jz
+            b"\xb4\x0e\xbb\x07\x00\xcd\x10\xeb", short("print"),  # int 10h AH=0Eh
+            "printed", b"\xc3"]
+
+
+def boot_sector(code):
+    return code.ljust(510, b"\0") + b"\x55\xaa"
+
+
+# A system of the test's own on a hard disk, which EXIT starts: it shows the
+# drive number it was given in DL, and whether int 13h's disk 80h holds its
+# own sector 0, as it would if it had booted as the first disk.
+SYSTEM_SHOWS = "test system: DL=80h, disk 80h holds this sector"
+SYSTEM_SECTOR = boot_sector(assemble(
+    0x7C00,
+    b"\x31\xc0\x8e\xd8\x8e\xc0\xfa\x8e\xd0\xbc\x00\x7c\xfb\xfc",  # DS, ES, SS 0; SP 7C00h
+    b"\x52",  # push dx
+    b"\xb8\x01\x02\xb9\x01\x00\xba\x80\x00\xbb\x00\x06\xcd\x13",  # 80h's sector 0 to 0600h
+    b"\xbe", address("said"), b"\xe8", near("print"),
+    b"\x5a\x88\xd0\xc0\xe8\x04\xe8", near("digit"),  # pop dx; mov al,dl; shr al,4
+    b"\x88\xd0\xe8", near("digit"),  # mov al,dl
+    b"\xbe\x00\x06\xbf\x00\x7c\xb9\x00\x01\xf3\xa7",  # repe cmpsw, 0600h with 7C00h
+    b"\xbe", address("other"), b"\x75", short("end"), b"\xbe", address("same"),
+    "end", b"\xe8", near("print"),
+    "halt", b"\xf4\xeb", short("halt"),
+    # digit: AL's low 4 bits in hexadecimal.
+    "digit", b"\x24\x0f\x04\x30\x3c\x39\x76\x02\x04\x07",
+    b"\xb4\x0e\xbb\x07\x00\xcd\x10\xc3",
+    *print_string(),
+    "said", b"test system: DL=\0",
+    "same", b"h, disk 80h holds this sector\0",
+    "other", b"h, disk 80h holds another\0"))
+
+# What a sector booted before the stick leaves: the text mode in 40 columns,
+# or in 50 rows (the 8 by 8 font); or the 64 KiB the program will run in
+# (segment 07C0h) filled with a pattern, as a warm start leaves memory.
+SET_40_COLUMNS = b"\xb8\x01\x00\xcd\x10"  # int 10h AX=0001h
+SET_50_ROWS = b"\xb8\x12\x11\xb3\x00\xcd\x10"  # int 10h AX=1112h, BL=0
+DIRTY_MEMORY = (b"\xb8\xc0\x07\x8e\xc0\x31\xff\xb9\x00\x80"  # ES:DI 07C0:0000h, CX 8000h
+                b"\xb8\xa5\x5a\xf3\xab\x31\xc0\x8e\xc0")  # rep stosw 5AA5h; ES 0
+
+
+# What it leaves in the BIOS data area's bytes for programs (0000:04F0h),
+# to say that it ran.
+BEFORE_MARK = b"TS"
+
+
+def before_the_stick(setup):
+    """A floppy's boot sector that moves itself to 0600h, does setup, then
+    reads the first hard disk's sector 0 to 7C00h and starts it there with
+    DL 80h, as a BIOS would."""
+    return boot_sector(assemble(
+        0x0600,
+        b"\x31\xc0\x8e\xd8\x8e\xc0\xfa\x8e\xd0\xbc\x00\x7c\xfb\xfc",  # DS, ES, SS 0; SP 7C00h
+        b"\xbe\x00\x7c\xbf\x00\x06\xb9\x00\x01\xf3\xa5",  # itself to 0600h
+        b"\xea", address("moved"), b"\x00\x00",  # jmp 0:moved
+        "moved", b"\xc7\x06\xf0\x04" + BEFORE_MARK,  # mov word [04F0h], mark
+        setup,
+        b"\xb8\x01\x02\xb9\x01\x00\xba\x80\x00\xbb\x00\x7c\xcd\x13",  # to 7C00h
+        b"\x72", short("halt"),
+        b"\xea\x00\x7c\x00\x00",  # jmp 0:7C00h
+        "halt", b"\xf4\xeb", short("halt")))
 
 
 def handover_efi():
@@ -403,20 +545,141 @@ def firmware(name):
     raise AssertionError(f"no {name}: install ovmf")
 
 
+def disk(name, file, order=None, bus=None, device="ide-hd", options=""):
+    """A disk of file's bytes, booted in order if given."""
+    return ["-drive", f"if=none,id={name},format=raw,file={file}",
+            "-device", f"{device},drive={name}" + ("" if order is None else f",bootindex={order}")
+            + (f",bus={bus}" if bus else "") + options]
+
+
+def floppy(file, order):
+    return ["-drive", f"if=floppy,format=raw,file={file}",
+            "-global", f"isa-fdc.bootindexA={order}"]
+
+
+class Variant:
+    """The BIOS booted from the stick otherwise than the bios-disk way: the
+    sessions of the table typed at it, by name; its disks, by devices(pc),
+    which finds the stick's copy and the next boot devices in pc's folder;
+    its text mode's size; whether EXIT is to start the test's system,
+    rather than hand the PC to a next boot device; and check(pc), which
+    says, once the prompt shows, if the set-up was not in force (None if
+    it was), so that a session cannot pass without it."""
+
+    def __init__(self, name, sessions, devices, columns=COLUMNS, rows=ROWS, system=False,
+                 check=None):
+        self.name, self.sessions, self.devices = name, sessions, devices
+        self.columns, self.rows, self.system = columns, rows, system
+        self.check = check or (lambda pc: None)
+
+
+def file_of(pc, name, data):
+    with open(pc.path(name), "wb") as f:
+        f.write(data)
+    return pc.path(name)
+
+
+def system_disk(pc):
+    return file_of(pc, "system.img", SYSTEM_SECTOR.ljust(usb_image.FLOPPY_BYTES, b"\0"))
+
+
+def started_by(setup):
+    """A floppy's sector that does setup, then starts the stick, as the BIOS
+    would; and a hard disk behind the stick, which EXIT starts."""
+    return lambda pc: [*floppy(file_of(pc, "before.img", before_the_stick(setup)), 0),
+                       *disk("usb", pc.path("usb.img"), 1), *disk("next", pc.path("next.img"))]
+
+
+def was_started_by(pc):
+    if pc.memory(0x4F0, 2) != BEFORE_MARK:
+        return "the test's sector before the stick did not run: no mark at 0000:04F0h"
+    return None
+
+
+def failing_once(pc):
+    """The stick, its fifth sector failing once to read, as a worn disk's
+    may: its program's sectors are read after sector 0, one at a time."""
+    config = file_of(pc, "blkdebug.conf", b'[inject-error]\nevent = "read_aio"\n'
+                     b'errno = "5"\nsector = "5"\nonce = "on"\n')
+    return ["-drive", f"if=none,id=usb,driver=raw,file.driver=blkdebug,file.config={config},"
+            f"file.image.filename={pc.path('usb.img')}", "-device", "ide-hd,drive=usb,bootindex=0",
+            *floppy(pc.path("next-floppy.img"), 1), "-trace", "ide_sector_read"]
+
+
+def failed_once(pc):
+    with open(pc.trace, "rb") as f:
+        reads = f.read().count(b"ide_sector_read sector=5 ")
+    return None if reads == 2 else \
+        f"sector 5 read {reads} times, not twice: once failing, then again"
+
+
+def of_2_heads(pc):
+    """The stick as a disk of 2 heads and 4 sectors a track; SeaBIOS gives
+    its int 13h that geometry itself, not one of 63 sectors a track, when
+    told to translate none, and says so on its debugging port."""
+    return [*disk("usb", pc.path("usb.img"), 0,
+                  options=",cyls=2048,heads=2,secs=4,bios-chs-trans=none"),
+            *floppy(pc.path("next-floppy.img"), 1),
+            "-chardev", f"file,id=said,path={pc.path('seabios.log')}",
+            "-device", "isa-debugcon,iobase=0x402,chardev=said"]
+
+
+def had_2_heads(pc):
+    with open(pc.path("seabios.log"), "rb") as f:
+        said = f.read()
+    if b"LCHS=1024/2/4 " in said:
+        return None
+    return f"SeaBIOS gave the disk another geometry: {re.findall(rb'drive .*CHS.*', said)}"
+
+
+VARIANTS = [
+    Variant("bios-disk, a system on the second IDE disk", ["exit"],
+            lambda pc: [*disk("usb", pc.path("usb.img"), 0), *disk("system", system_disk(pc), 1)],
+            system=True),
+    Variant("bios-usb, a system on IDE", ["exit"],
+            lambda pc: ["-device", "qemu-xhci,id=xhci",
+                        *disk("usb", pc.path("usb.img"), 0, "xhci.0", "usb-storage"),
+                        *disk("system", system_disk(pc), 1)],
+            system=True),
+    Variant("bios-disk in 40 columns", ["five-way rows", "backspace across a row's end"],
+            started_by(SET_40_COLUMNS), columns=40, check=was_started_by),
+    Variant("bios-disk in 50 rows", ["every text of the table"], started_by(SET_50_ROWS),
+            rows=50, check=was_started_by),
+    Variant("bios-disk, memory left dirty", ["start-up banner"], started_by(DIRTY_MEMORY),
+            check=was_started_by),
+    Variant("bios-disk, a sector failing once", ["start-up banner"], failing_once,
+            check=failed_once),
+    # The program's sectors cross cylinders here, as well as heads; on the
+    # geometry qemu guesses for the stick (6 heads, 4 sectors a track) they
+    # stay in cylinder 0.
+    Variant("bios-disk of 2 heads, 4 sectors a track", ["start-up banner"], of_2_heads,
+            check=had_2_heads),
+]
+BY_VARIANT = {v.name: v for v in VARIANTS}
+
+
 class Pc:
     """One qemu, booted one way, in a folder of its own."""
 
     def __init__(self, way):
         self.way = way
+        self.variant = BY_VARIANT.get(way)
+        self.columns, self.height = (self.variant.columns, self.variant.rows) if self.variant \
+            else (COLUMNS, ROWS)
         self.folder = tempfile.mkdtemp(prefix="prankshell-pc-")
         self.started = time.monotonic()
         self.keepers = []
         self.trace = self.path("trace.log")
         self.traced = self.queued = self.taken = self.tones = 0
         self.sounding = False
+        # The BIOS clock's ticks so far, the tick a tone started at, and the
+        # ticks each finished tone lasted.
+        self.ticks = self.tone_started = 0
+        self.tone_ticks = []
         self.qmp_path = self.path("qmp")
         self.serial = self.path("serial")
         self.term = None
+        self.last_rows = None
         self.pictures = 0
         self.paused = False
         command = [shutil.which("qemu-system-x86_64") or "qemu-system-x86_64", "-nodefaults",
@@ -425,6 +688,8 @@ class Pc:
                    "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                    "-trace", "memory_region_ops_write", "-trace", "ps2_put_keycode",
                    "-trace", "ps2_read_data"]
+        if way != "uefi":
+            command += ["-icount", ICOUNT, "-trace", "pic_set_irq"]
         # The next boot device: a disk holding the test's own boot sector
         # and EFI application.
         next_disk = self.path("next.img")
@@ -434,20 +699,14 @@ class Pc:
         with open(next_floppy, "wb") as f:
             f.write(HANDOVER_SECTOR.ljust(usb_image.FLOPPY_BYTES, b"\0"))
 
-        def disk(name, file, order, bus=None):
-            return ["-drive", f"if=none,id={name},format=raw,file={file}",
-                    "-device", f"ide-hd,drive={name},bootindex={order}"
-                    + (f",bus={bus}" if bus else "")]
-
-        def floppy(file, order):
-            return ["-drive", f"if=floppy,format=raw,file={file}",
-                    "-global", f"isa-fdc.bootindexA={order}"]
-
         # Written to by the program (a stick is not read-only), so copies.
         if way == "bios-disk":
             shutil.copyfile(USB, self.path("usb.img"))
             command += ["-machine", "pc,accel=tcg", *disk("usb", self.path("usb.img"), 0),
                         *floppy(next_floppy, 1)]
+        elif self.variant:
+            shutil.copyfile(USB, self.path("usb.img"))
+            command += ["-machine", "pc,accel=tcg", *self.variant.devices(self)]
         elif way == "bios-floppy":
             shutil.copyfile(FLOPPY, self.path("floppy.img"))
             command += ["-machine", "pc,accel=tcg", *floppy(self.path("floppy.img"), 0),
@@ -503,12 +762,24 @@ class Pc:
     def rows(self):
         if self.term:
             return self.term.rows()
-        screen = self.path("screen")
-        self.qmp.ask("pmemsave", val=0xB8000, size=4000, filename=screen)
-        with open(screen, "rb") as f:
-            cells = f.read()
-        return [cells[r * 160:(r + 1) * 160:2].decode("cp437").replace("\0", " ").rstrip()
-                for r in range(25)]
+        cells, width = self.memory(0xB8000, self.columns * self.height * 2), self.columns * 2
+        return [cells[r * width:(r + 1) * width:2].decode("cp437").replace("\0", " ").rstrip()
+                for r in range(self.height)]
+
+    def memory(self, at, size):
+        """size bytes of the PC's memory from at."""
+        self.qmp.ask("pmemsave", val=at, size=size, filename=self.path("memory"))
+        with open(self.path("memory"), "rb") as f:
+            return f.read()
+
+    def cursor(self):
+        """The BIOS's cursor on page 0, (column, row), as the BIOS data area
+        keeps it; None once qemu has gone."""
+        try:
+            column, row = self.memory(0x450, 2)
+        except (OSError, RuntimeError):
+            return None
+        return column, row
 
     def colours(self):
         """What is not the screen's plain colours: for BIOS, each cell whose
@@ -518,10 +789,10 @@ class Pc:
         if self.term:
             screen = self.term.tmux("capture-pane", "-p", "-e", "-t", "t")
             return sorted(set(re.findall(r"\x1b\[[0-9;]*m", screen)))
-        with open(self.path("screen"), "rb") as f:
-            cells = f.read()
+        cells = self.memory(0xB8000, self.columns * self.height * 2)
         # The first few, by row and column.
-        return [(n // 80, n % 80, hex(a)) for n, a in enumerate(cells[1::2]) if a != 0x07][:5]
+        return [(n // self.columns, n % self.columns, hex(a))
+                for n, a in enumerate(cells[1::2]) if a != 0x07][:5]
 
     def running(self):
         return self.qemu.poll() is None
@@ -559,12 +830,18 @@ class Pc:
     def screen(self):
         """The rows, or None once they cannot be read: BIOS's go with qemu."""
         try:
-            return self.rows()
+            self.last_rows = self.rows()
+            return self.last_rows
         except (OSError, RuntimeError):
             return None
 
     def seen(self):
-        return self.screen() or "(qemu gone)"
+        """The rows; once qemu has gone, its status and the rows last read."""
+        rows = self.screen()
+        if rows is not None:
+            return rows
+        return (f"(qemu gone, status {self.qemu.poll()}; the screen as last read:)\n"
+                + harness.show(self.last_rows or "(none)"))
 
     def wait_rows(self, test, what, seconds=WAIT_SECONDS):
         def look():
@@ -589,9 +866,15 @@ class Pc:
                 self.queued += 1
             elif line.startswith(b"ps2_read_data"):
                 self.taken += 1
+            elif line.startswith(TICK):
+                self.ticks += 1
             elif b"'pcspk'" in line:
                 value = int(re.search(rb"value (0x[0-9a-f]+)", line).group(1), 16)
-                self.tones += value & 3 == 3 and not self.sounding
+                if value & 3 == 3 and not self.sounding:
+                    self.tones += 1
+                    self.tone_started = self.ticks
+                elif value & 3 != 3 and self.sounding:
+                    self.tone_ticks.append(self.ticks - self.tone_started)
                 self.sounding = value & 3 == 3
 
     def type(self, keys):
@@ -617,11 +900,11 @@ class Pc:
 
     def bells(self, expected):
         """How many times the speaker has gone on, once it has as often as
-        expected or has had the time to: the tones go on in the background
-        while the program runs."""
+        expected and gone off again, or has had the time to: the tones go on
+        in the background while the program runs."""
         try:
-            harness.wait_for(lambda: self.follow() or self.tones >= expected, "bells",
-                             BELL_SECONDS, running=self.running)
+            harness.wait_for(lambda: self.follow() or self.tones >= expected and not self.sounding,
+                             "bells", BELL_SECONDS, running=self.running)
         except AssertionError:
             pass
         return self.tones
@@ -678,6 +961,9 @@ def typed_at(pc, session, native, times):
     """The session typed at pc, its screens compared: what differs, or None."""
     pc.wait_rows(lambda r: r[1] == P, "first prompt")
     times["prompt"] = time.monotonic() - pc.started
+    error = pc.variant and pc.variant.check(pc)
+    if error:
+        return f"{error}; screen:\n" + harness.show(pc.seen())
     try:
         screens = native.result()
     except Exception as raised:
@@ -716,17 +1002,33 @@ def typed_at(pc, session, native, times):
         if error:
             return error
         pc.resume()
-        status = pc.ended()
-        if status != HANDED_OVER * 2 + 1:
-            said = (f"qemu ended with status {status}" if status is not None else
-                    f"qemu still running after {SCREEN_SECONDS} s")
-            return (f"no hand-over to the next boot device ({said}); screen:\n"
-                    + harness.show(rows or "(qemu gone)"))
+        if pc.variant and pc.variant.system:
+            try:
+                pc.wait_rows(lambda r: SYSTEM_SHOWS in r, f"line {SYSTEM_SHOWS!r}",
+                             SCREEN_SECONDS)
+            except AssertionError as failed:
+                return f"EXIT did not start the test's system as the first disk: {failed}"
+        else:
+            status = pc.ended()
+            if status != HANDED_OVER * 2 + 1:
+                said = (f"qemu ended with status {status}" if status is not None else
+                        f"qemu still running after {SCREEN_SECONDS} s")
+                return (f"no hand-over to the next boot device ({said}); screen:\n"
+                        + harness.show(rows or "(qemu gone)"))
     else:
+        # The BIOS's cursor where the native one stands, on the last cell
+        # while it waits at a row's end.
+        x, y = expected.cursor
+        cursor = (min(x, pc.columns - 1), y)
         try:
-            pc.wait_rows(lambda r: r == expected.rows, "the expected screen", SCREEN_SECONDS)
+            pc.wait_rows(lambda r: r == expected.rows and (pc.term or pc.cursor() == cursor),
+                         "the expected screen", SCREEN_SECONDS)
         except AssertionError:
-            return differs(f"the screen after {SCREEN_SECONDS} s", pc.seen(), expected) \
+            seen = pc.seen()
+            if seen == expected.rows:
+                return (f"the cursor at {pc.cursor()} (column, row), not at {cursor}; screen:\n"
+                        + harness.show(seen))
+            return differs(f"the screen after {SCREEN_SECONDS} s", seen, expected) \
                 + also_firmware_screen(pc, expected)
         error = pc.term and firmware_screen(pc, expected)
         if error:
@@ -738,6 +1040,9 @@ def typed_at(pc, session, native, times):
     bells = pc.bells(session.bells)
     if bells != session.bells:
         return f"{bells} bells, not {session.bells}; screen:\n" + harness.show(pc.seen())
+    if not pc.term and any(n != TONE_TICKS for n in pc.tone_ticks):
+        return (f"bell tones of {pc.tone_ticks} ticks of the BIOS clock, not {TONE_TICKS} each;"
+                " screen:\n" + harness.show(pc.seen()))
     times["session"] = time.monotonic() - pc.started
     return None
 
@@ -809,7 +1114,7 @@ def also_firmware_screen(pc, expected, compared=ROWS):
     return f"\nand {error}" if error else "\n(the firmware's own screen lights the cells expected)"
 
 
-def differs(what, seen, expected, compared=ROWS):
+def differs(what, seen, expected, compared=None):
     """What differs from the first compared rows expected: the first row
     that does, where that row comes from, and the whole screen seen."""
     if not isinstance(seen, list):
@@ -825,26 +1130,32 @@ def differs(what, seen, expected, compared=ROWS):
 class Sessions(unittest.TestCase):
     def test_each_session_leaves_the_native_screen_booted_each_way(self):
         workers = max(1, min(4, (os.cpu_count() or 2) - 1))
+        # Each session at each way, and the BIOS's other set-ups, with
+        # bios-disk, at theirs.
+        pairs = [(s, way) for s in SESSIONS for way in WAYS if way in (s.ways or WAYS)] + [
+            (s, v.name) for v in VARIANTS if "bios-disk" in WAYS
+            for s in SESSIONS if s.name in v.sessions]
         # The long sessions first, so that they do not run on alone at the
-        # end; each native program in tmux while its PCs boot.
-        runs = {}
+        # end; each native program in tmux, at each size, while its PCs boot.
+        runs, natives_of = {}, {}
         with concurrent.futures.ThreadPoolExecutor(2) as natives, \
                 concurrent.futures.ThreadPoolExecutor(workers) as pool:
-            for s in sorted(SESSIONS, key=lambda s: not s.each_line):
-                native = natives.submit(native_screens, s)
-                for way in WAYS:
-                    runs[s.name, way] = pool.submit(run_session, s, way, native)
+            for s, way in sorted(pairs, key=lambda pair: not pair[0].each_line):
+                variant = BY_VARIANT.get(way)
+                size = (variant.columns, variant.rows) if variant else (COLUMNS, ROWS)
+                if (s.name, size) not in natives_of:
+                    natives_of[s.name, size] = natives.submit(native_screens, s, *size)
+                runs[s.name, way] = pool.submit(run_session, s, way, natives_of[s.name, size])
         figures = []
-        for s in SESSIONS:
-            for way in WAYS:
-                with self.subTest(session=s.name, way=way):
-                    error, prompt, seconds, pictures = runs[s.name, way].result()
-                    figures.append(f"{s.name:28} {way:12} prompt "
-                                   + (f"{prompt:5.2f} s" if prompt else "  -    ")
-                                   + "  session " + (f"{seconds:5.2f} s" if seconds else "  -")
-                                   + (f"  screendumps {pictures}" if way == "uefi" else ""))
-                    if error:
-                        self.fail(f"{s.name}, booted {way}: {error}")
+        for s, way in pairs:
+            with self.subTest(session=s.name, way=way):
+                error, prompt, seconds, pictures = runs[s.name, way].result()
+                figures.append(f"{s.name:30} {way:12} prompt "
+                               + (f"{prompt:5.2f} s" if prompt else "  -    ")
+                               + "  session " + (f"{seconds:5.2f} s" if seconds else "  -")
+                               + (f"  screendumps {pictures}" if way == "uefi" else ""))
+                if error:
+                    self.fail(f"{s.name}, booted {way}: {error}")
         print("\n" + "\n".join(figures))
 
 

@@ -153,17 +153,17 @@ def answers(command, *typed, seconds=20):
 
 
 class Terminal:
-    """One tmux server of our own, 80 by 25 on a private socket, with one
-    command in its only pane."""
+    """One tmux server of our own, 80 by 25 (or columns by rows) on a private
+    socket, with one command in its only pane."""
 
     count = itertools.count(1)
 
-    def __init__(self, command, folder=None, piped=None, seconds=10):
+    def __init__(self, command, folder=None, piped=None, seconds=10, columns=80, rows=25):
         """Runs command, a list of words, in the pane, from folder (by
         default its last word's, the program's); with piped, it reads those
         bytes from a pipe instead of the terminal. Each wait gives up after
         seconds."""
-        self.seconds = seconds
+        self.seconds, self.height = seconds, rows
         self.socket = f"prankshell-test-{os.getpid()}-{next(Terminal.count)}"
         self.folder = tempfile.TemporaryDirectory()
         conf = os.path.join(self.folder.name, "tmux.conf")
@@ -182,7 +182,7 @@ class Terminal:
                        self.status_file, typed, *command]
         else:
             wrapped = ["sh", "-c", '"$@"; echo $? >"$0"', self.status_file, *command]
-        self.tmux("-f", conf, "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
+        self.tmux("-f", conf, "new-session", "-d", "-x", str(columns), "-y", str(rows), "-s", "t",
                   "-c", folder or os.path.dirname(command[-1]), shlex.join(wrapped))
 
     def tmux(self, *args):
@@ -193,8 +193,8 @@ class Terminal:
         return done.stdout
 
     def rows(self):
-        rows = self.tmux("capture-pane", "-p", "-t", "t").split("\n")[:25]
-        return rows + [""] * (25 - len(rows))
+        rows = self.tmux("capture-pane", "-p", "-t", "t").split("\n")[:self.height]
+        return rows + [""] * (self.height - len(rows))
 
     def cursor(self):
         """The cursor's column and row."""
@@ -217,7 +217,7 @@ class Terminal:
 
     def backgrounds(self):
         """Each row's cells as their background colours, as SGR numbers."""
-        screen = self.tmux("capture-pane", "-p", "-e", "-N", "-t", "t").split("\n")[:25]
+        screen = self.tmux("capture-pane", "-p", "-e", "-N", "-t", "t").split("\n")[:self.height]
         colour, rows = 49, []
         for line in screen:
             row = []

@@ -105,9 +105,19 @@ last_head:
 // The program, once loaded: the upper halves of the 32-bit registers are
 // whatever the BIOS left, and the code addresses through ESP, so the stack
 // starts afresh at the segment's top with them clear. .bss is zeroed, then
-// main runs: there are no static constructors to run first (bios.ld). When
-// it has returned, all its output shown, the PC goes on to its next boot
-// device; should a BIOS come back from int 18h, the program stops there.
+// main runs: there are no static constructors to run first (bios.ld).
+//
+// When main has returned, all its output shown, the PC goes on to its own
+// system, as a chain loader starts it: the first hard disk other than the
+// one booted from (the BIOS data area counts them) whose sector 0 ends in
+// 55h AAh. That sector goes to 0000:7C00h, where it starts with DL 80h. If
+// it is not disk 80h itself, it finds itself there all the same: the two
+// disks' numbers are swapped for it by a handler of int 13h, left resident
+// in a KiB taken off the top of the base memory, as the BIOS data area
+// counts it. The program's segment starts at 7C00h, so the last steps, the
+// copy and the jump, run from that KiB too. Only where no disk has such a
+// sector is the PC handed to its next boot device (int 18h); should a BIOS
+// come back from it, the program stops there.
 asm(R"(
     .section .text.start, "ax"
     .globl _start
@@ -119,10 +129,143 @@ _start:
     xorl %eax, %eax
     rep stosb
     calll prankshell_start
-    int $0x18
+
+# The resident piece to the base memory's last KiB, whose count is kept in
+# BX should the piece stay.
+    cld
+    movw $0x40, %ax
+    movw %ax, %fs
+    movw %fs:0x13, %bx
+    decw %bx
+    movw %bx, %ax
+    shlw $6, %ax
+    movw %ax, %es
+    xorw %di, %di
+    movw $resident, %si
+    movw $resident_size, %cx
+    rep movsb
+# Each hard disk but the boot drive, up to DH: its sector 0 read in after
+# the piece, three tries with a reset between.
+    movb %fs:0x75, %dh
+    addb $0x80, %dh
+    movb $0x80, %dl
+next_disk:
+    cmpb %dh, %dl
+    jae no_system
+    cmpb boot_drive, %dl
+    je 3f
+    movw $3, %si
+1:
+    pushaw
+    movw $0x0201, %ax
+    movw $0x0001, %cx
+    xorb %dh, %dh
+    movw $resident_size, %bx
+    int $0x13
+    popaw
+    jnc 2f
+    pushaw
+    xorb %ah, %ah
+    int $0x13
+    popaw
+    decw %si
+    jnz 1b
+    jmp 3f
+2:
+    cmpw $0xaa55, %es:resident_size + 510
+    je found
 3:
+    incb %dl
+    jmp next_disk
+
+# Found, in DL: unless it is disk 80h, the piece stays, and hooks int 13h.
+found:
+    xorb $0x80, %dl
+    jz 4f
+    movb %dl, %es:swap - resident
+    xorb $0x80, %dl
+    movb %dl, %es:target - resident
+    movw $0x40, %ax
+    movw %ax, %fs
+    movw %bx, %fs:0x13
+    xorw %ax, %ax
+    movw %ax, %fs
+    cli
+    movl %fs:0x4c, %eax
+    movl %eax, %es:old_int13 - resident
+    movw $int13 - resident, %fs:0x4c
+    movw %es, %fs:0x4e
+    sti
+4:
+    pushw %es
+    pushw $go - resident
+    lretw
+
+
+no_system:
+    int $0x18
+5:
     hlt
-    jmp 3b
+    jmp 5b
+
+# The resident piece, run at offset 0 of its segment. int 13h: disk 80h
+# and the target swapped, both ways; the caller's DL back afterwards,
+# but for the calls that answer in it (AH=08h, the count of disks; 15h,
+# the size), and the flags as the BIOS left them.
+resident:
+int13:
+    cmpb $0x80, %dl
+    je 1f
+    cmpb %cs:target - resident, %dl
+    je 1f
+    ljmpw *%cs:old_int13 - resident
+1:
+    pushw %bp
+    movw %sp, %bp
+    pushw %ax
+    pushw %dx
+    xorb %cs:swap - resident, %dl
+    pushfw
+    lcallw *%cs:old_int13 - resident
+    pushfw
+    cmpb $0x08, -1(%bp)
+    je 2f
+    cmpb $0x15, -1(%bp)
+    je 2f
+    movb -4(%bp), %dl
+2:
+    popfw
+    movw %bp, %sp
+    popw %bp
+    sti
+    lretw $2
+
+# The sector read in after the piece, copied to 0000:7C00h and started.
+go:
+    cli
+    xorw %ax, %ax
+    movw %ax, %ss
+    movw $0x7c00, %sp
+    movw %ax, %es
+    pushw %cs
+    popw %ds
+    movw $resident_size, %si
+    movw $0x7c00, %di
+    movw $0x100, %cx
+    cld
+    rep movsw
+    movw %ax, %ds
+    sti
+    movb $0x80, %dl
+    ljmp $0, $0x7c00
+
+old_int13:
+    .long 0
+swap:
+    .byte 0
+target:
+    .byte 0
+    .set resident_size, . - resident
 )");
 
 extern "C" {

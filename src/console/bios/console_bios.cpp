@@ -11,6 +11,7 @@
 #include "pc_speaker.h"
 #include "platform.h"
 #include "real_mode.h"
+#include "text_screen.h"
 
 namespace {
 
@@ -108,116 +109,97 @@ void idle()
     asm volatile("hlt");
 }
 
-// The screen, as found at the first call: its size, the page shown, and
-// the colours of a blank cell, those of the cell under the cursor without
-// the blink bit. column is the cursor's, or columns while it waits at the
-// row's end; shown_* is where the BIOS's own cursor is.
-struct Screen {
+// The screen's cells, cursor and rules (text_screen.h); here only how
+// they are drawn, through int 10h on the page the BIOS shows.
+TextScreen screen;
+// As at DOS's prompt.
+constexpr std::size_t line_limit = 127;
+LineEditor editor(screen, ring, line_limit);
+
+// The page shown, and where the BIOS's own cursor is: it moves with every
+// run of cells drawn, and is put back where the screen's cursor shows.
+struct Shown {
     bool found;
     uint8_t page;
-    uint8_t rows;
-    uint8_t columns;
-    uint8_t colours;
     uint8_t row;
     uint8_t column;
-    uint8_t shown_row;
-    uint8_t shown_column;
-} screen;
-
-void find_screen()
-{
-    if (screen.found)
-        return;
-    screen.found = true;
-    screen.page = bios_byte(bios_data::ACTIVE_PAGE);
-    // Before the EGA, the last row was 24 and not kept.
-    const uint8_t last_row = bios_byte(bios_data::LAST_ROW);
-    screen.rows = static_cast<uint8_t>((last_row ? last_row : 24) + 1);
-    screen.columns = static_cast<uint8_t>(bios_word(bios_data::COLUMNS));
-    const uint16_t page = static_cast<uint16_t>(screen.page << 8);
-    // AH=08h: the character and colours under the cursor; AH=03h: where
-    // it is.
-    screen.colours = static_cast<uint8_t>((bios_video({0x0800, page, 0, 0}).ax >> 8) & 0x7F);
-    const uint16_t at = bios_video({0x0300, page, 0, 0}).dx;
-    screen.row = static_cast<uint8_t>(at >> 8);
-    screen.column = static_cast<uint8_t>(at);
-    screen.shown_row = screen.row;
-    screen.shown_column = screen.column;
-}
+} shown;
 
 uint16_t page_bx()
 {
-    return static_cast<uint16_t>(screen.page << 8);
+    return static_cast<uint16_t>(shown.page << 8);
 }
 
 // The BIOS's cursor to a cell (AH=02h), unless it is there.
-void place(uint8_t row, uint8_t column)
+void place(std::size_t row, std::size_t column)
 {
-    if (row == screen.shown_row && column == screen.shown_column)
+    if (row == shown.row && column == shown.column)
         return;
+    shown.row = static_cast<uint8_t>(row);
+    shown.column = static_cast<uint8_t>(column);
     bios_video({0x0200, page_bx(), 0, static_cast<uint16_t>(row << 8 | column)});
-    screen.shown_row = row;
-    screen.shown_column = column;
 }
 
-// The cursor where it shows: on the last cell while it waits at a row's
-// end, as a terminal's does.
-void show_cursor()
+// The screen as the BIOS booted in it, at the first call: its size, the
+// colours of the cell under the cursor without the blink bit, which blank
+// cells take, and the cursor.
+void find_screen()
 {
-    place(screen.row, screen.column < screen.columns ? screen.column
-                                                     : static_cast<uint8_t>(screen.columns - 1));
-}
-
-// One character at (row, column), keeping the cell's colours (AH=0Ah).
-void draw(uint8_t c)
-{
-    place(screen.row, screen.column);
-    bios_video({static_cast<uint16_t>(0x0A00 | c), page_bx(), 1, 0});
-}
-
-void newline()
-{
-    screen.column = 0;
-    if (screen.row + 1 < screen.rows) {
-        ++screen.row;
+    if (shown.found)
         return;
-    }
-    // The whole screen one row up (AH=06h), the new row blank.
-    bios_video({0x0601, static_cast<uint16_t>(screen.colours << 8), 0,
-           static_cast<uint16_t>((screen.rows - 1) << 8 | (screen.columns - 1))});
+    shown.found = true;
+    shown.page = bios_byte(bios_data::ACTIVE_PAGE);
+    // Before the EGA, the last row was 24 and not kept.
+    const uint8_t last_row = bios_byte(bios_data::LAST_ROW);
+    // AH=08h: the character and colours under the cursor; AH=03h: where
+    // it is.
+    const uint8_t colours =
+        static_cast<uint8_t>((bios_video({0x0800, page_bx(), 0, 0}).ax >> 8) & 0x7F);
+    const uint16_t at = bios_video({0x0300, page_bx(), 0, 0}).dx;
+    shown.row = static_cast<uint8_t>(at >> 8);
+    shown.column = static_cast<uint8_t>(at);
+    screen.start(static_cast<std::size_t>((last_row ? last_row : 24) + 1),
+                 bios_word(bios_data::COLUMNS), colours, shown.row, shown.column);
 }
 
-void put(unsigned char c)
+// The whole screen up by rows (AH=06h), in the screen's colours.
+void scroll(std::size_t rows)
 {
-    if (screen.column == screen.columns)
-        newline();
-    draw(c);
-    ++screen.column;
+    bios_video({static_cast<uint16_t>(0x0600 | rows),
+                static_cast<uint16_t>(screen.colours() << 8), 0,
+                static_cast<uint16_t>((screen.rows() - 1) << 8 | (screen.columns() - 1))});
 }
 
-void erase(std::size_t n)
+// A row's cells, each run of the same character in the same colours by
+// one call (AH=09h, which leaves the cursor where it is).
+void cells(std::size_t row, std::size_t column, std::size_t count)
 {
-    while (n-- > 0) {
-        if (screen.column == 0) {
-            if (screen.row == 0)
-                return;
-            --screen.row;
-            screen.column = screen.columns;
+    const std::size_t end = column + count;
+    while (column < end) {
+        const Cell cell = screen.cell(row, column);
+        std::size_t run = 1;
+        while (column + run < end) {
+            const Cell next = screen.cell(row, column + run);
+            if (next.character != cell.character || next.colours != cell.colours)
+                break;
+            run++;
         }
-        --screen.column;
-        draw(' ');
+        place(row, column);
+        bios_video({static_cast<uint16_t>(0x0900 | cell.character),
+                    static_cast<uint16_t>(page_bx() | cell.colours),
+                    static_cast<uint16_t>(run), 0});
+        column += run;
     }
 }
 
-std::size_t column()
-{
-    return screen.column;
-}
+constexpr TextScreen::Display display = {scroll, cells};
 
-constexpr EchoScreen echo = {put, newline, erase, column, ring};
-// As at DOS's prompt.
-constexpr std::size_t line_limit = 127;
-LineEditor editor(echo, line_limit);
+// What changed drawn, and the cursor where it shows.
+void show()
+{
+    screen.draw(display);
+    place(screen.row(), screen.shown_column());
+}
 
 } // namespace
 
@@ -232,7 +214,7 @@ std::size_t read_input(unsigned char* block, std::size_t size)
 {
     find_screen();
     while (!editor.has_line_left()) {
-        show_cursor();
+        show();
         while (!key_waiting()) {
             sound_bells();
             idle();
@@ -240,23 +222,15 @@ std::size_t read_input(unsigned char* block, std::size_t size)
         editor.take(key_of(take_key()));
     }
     const std::size_t n = editor.hand_out(block, size);
-    show_cursor();
+    show();
     return n;
 }
 
 bool write_output(const char* bytes, std::size_t size)
 {
     find_screen();
-    for (std::size_t i = 0; i < size; ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c == '\n')
-            newline();
-        else if (c == '\a')
-            ring();
-        else
-            put(c);
-    }
-    show_cursor();
+    screen.write(bytes, size, ring);
+    show();
     sound_bells();
     return true;
 }
@@ -275,12 +249,8 @@ void write_error_line(char* line, std::size_t size)
 void clear_screen()
 {
     find_screen();
-    // The whole screen scrolled blank (AH=06h, AL=0), the cursor home.
-    bios_video({0x0600, static_cast<uint16_t>(screen.colours << 8), 0,
-           static_cast<uint16_t>((screen.rows - 1) << 8 | (screen.columns - 1))});
-    screen.row = 0;
-    screen.column = 0;
-    show_cursor();
+    screen.clear(screen.colours());
+    show();
 }
 
 void finish()
