@@ -9,6 +9,8 @@ character of the row the native program shows in tmux after the same keys,
 grey on black; nothing outside the cells is lit; and the underscore cursor
 stands in the native cursor's cell alone, shown and hidden in turn as it
 blinks. The serial console must show the same rows, as pc_test.py holds it.
+With no display at all, the program writes through the firmware's text
+console, and the serial console must show them still.
 
 And two budgets, counted by qemu rather than timed:
 - the prompt at 1280 by 800 within 8 s of qemu time;
@@ -45,6 +47,7 @@ FONT = None
 DISPLAYS = {
     "1280x800": ["-vga", "std"],
     "1920x1080": ["-device", "VGA,xres=1920,yres=1080,edid=on"],
+    "no display": ["-vga", "none"],
 }
 COUNTING = ["-icount", "shift=2"]
 NANOSECONDS_AN_INSTRUCTION = 4
@@ -55,6 +58,12 @@ SESSIONS = [s for s in pc_test.SESSIONS
             if s.name in ("a line to the last cell", "editing keys", EVERY_TEXT)]
 # How long the cursor is looked at for both its states: many blinks.
 BLINK_SECONDS = 5
+
+
+def sizes(session):
+    """The displays a session is typed at: the long one at the two sizes
+    alone."""
+    return [size for size in DISPLAYS if size != "no display" or not session.each_line]
 
 
 def instructions(pc):
@@ -168,7 +177,8 @@ def run(session, size, native):
     pc, counts = None, {}
     try:
         pc = pc_test.Pc("uefi", DISPLAYS[size] + COUNTING)
-        error = typed_at(pc, Picture(pc, size), session, native, counts)
+        picture = Picture(pc, size) if size != "no display" else None
+        error = typed_at(pc, picture, session, native, counts)
     except Exception as raised:
         error = str(raised) if isinstance(raised, AssertionError) else \
             f"{type(raised).__name__}: {raised}"
@@ -195,6 +205,8 @@ def typed_at(pc, picture, session, native, counts):
         compared = screen.rows.index(pc_test.FAREWELL) + 1 if ends else pc_test.ROWS
         pc.wait_rows(lambda r: r[:compared] == screen.rows[:compared], what,
                      pc_test.SCREEN_SECONDS)
+        if picture is None:
+            continue
         # The farewell stays only a moment before the PC goes on: held still.
         if ends and not pc.pause():
             return f"{what}: qemu gone before its picture was taken"
@@ -202,10 +214,11 @@ def typed_at(pc, picture, session, native, counts):
         if error:
             return error
         pc.resume()
-    if not session.ends:
+    if not session.ends and picture:
         error = picture.blinks(screens[-1])
         if error:
             return error
+    if not session.ends:
         counts["session"] = instructions(pc)
     return None
 
@@ -220,11 +233,11 @@ class Display(unittest.TestCase):
                 concurrent.futures.ThreadPoolExecutor(workers) as pool:
             for s in sorted(SESSIONS, key=lambda s: not s.each_line):
                 native = natives.submit(pc_test.native_screens, s)
-                for size in DISPLAYS:
+                for size in sizes(s):
                     runs[s.name, size] = pool.submit(run, s, size, native)
         counts = {}
         for s in SESSIONS:
-            for size in DISPLAYS:
+            for size in sizes(s):
                 with self.subTest(session=s.name, size=size):
                     error, prompt, session = runs[s.name, size].result()
                     counts[s.name, size] = prompt, session
@@ -234,8 +247,9 @@ class Display(unittest.TestCase):
 
     def budgets(self, counts):
         prompts = [p for (name, size), (p, _) in counts.items() if size == "1280x800" and p]
-        small, large = (counts.get((EVERY_TEXT, size), (None, None))[1] for size in DISPLAYS)
-        figures = [f"{name:24} {size:9} prompt {p / 1e6:8.1f} M instructions"
+        small, large = (counts.get((EVERY_TEXT, size), (None, None))[1]
+                        for size in ("1280x800", "1920x1080"))
+        figures = [f"{name:24} {size:10} prompt {p / 1e6:8.1f} M instructions"
                    + (f"  session {s / 1e6:8.1f} M" if s else "")
                    for (name, size), (p, s) in counts.items() if p]
         print("\n" + "\n".join(figures))
