@@ -13,13 +13,13 @@ its text screen there, cursor moves and all). The bells are counted as the speak
 on in port 61h, seen by qemu's trace of writes to its devices.
 
 tmux keeps a terminal's own rules, so the serial view can look right while
-the firmware's real screen has done otherwise (scrolled at the last cell,
+the program's real screen has done otherwise (scrolled at the last cell,
 say). So, once the UEFI rows match, the real screen is also read, by QMP's
 screendump: each of its 80 by 25 cells is lit if any pixel differs from
 the background, and the lit cells must be the cells the native rows fill,
-the cursor's cell aside. The cells are UEFI's narrow glyphs, 8 by 19
-pixels, and the firmware centres its text in the picture; a lit pixel
-outside that area says the geometry is wrong.
+the cursor's cell aside. The cells are the program's own, laid out as
+tests/helpers/vga_picture.py says (tests/uefi_display_test.py reads their
+glyphs); a lit pixel outside them says the geometry is wrong.
 
 A terminal has no DOS line editor, so the terminal is typed what leaves the
 same screen (F3 after dir is dir again); the few rows that only DOS's
@@ -90,6 +90,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "release"))
 import dosbox_run  # noqa: E402
 import harness  # noqa: E402
 import usb_image  # noqa: E402
+import vga_picture  # noqa: E402
 
 NATIVE = USB = FLOPPY = None
 WAIT_SECONDS = 60
@@ -122,8 +123,6 @@ TONE_TICKS = 2
 TICK = b"pic_set_irq master 1 irq 0 level 1"
 # The guest's time: 2^3 ns an instruction, about as fast as qemu runs it.
 ICOUNT = "shift=3"
-# The cell of a UEFI console's text on a graphics screen: the narrow glyph.
-GLYPH_WIDTH, GLYPH_HEIGHT = 8, 19
 # How often the firmware's screen is taken while it may still be drawing.
 PICTURE_POLL = 0.05
 
@@ -490,12 +489,12 @@ def read_ppm(path):
 
 
 def text_area(width, height):
-    """Where the firmware draws its 80 by 25 cells: centred in the picture."""
-    across, down = COLUMNS * GLYPH_WIDTH, ROWS * GLYPH_HEIGHT
-    if across > width or down > height:
+    """Where the program draws its 80 by 25 cells, and their size."""
+    left, top, across, down = vga_picture.layout(width, height)
+    if not across or not down:
         raise AssertionError(f"a picture of {width}x{height} has no room for {COLUMNS}x{ROWS}"
-                             f" cells of {GLYPH_WIDTH}x{GLYPH_HEIGHT}")
-    return (width - across) // 2, (height - down) // 2
+                             " cells")
+    return left, top, across, down
 
 
 def lit_cells(width, height, pixels):
@@ -503,16 +502,16 @@ def lit_cells(width, height, pixels):
     background, '.' for one without; and whether any pixel outside the text
     area is lit. The background is the picture's corner, which a clear
     leaves as it leaves a blank cell."""
-    left, top = text_area(width, height)
+    left, top, across, down = text_area(width, height)
     stride, background = width * 3, pixels[:3]
     blank_line = background * width
-    start, end = left * 3, (left + COLUMNS * GLYPH_WIDTH) * 3
-    blank_text, blank_cell = background * (COLUMNS * GLYPH_WIDTH), background * GLYPH_WIDTH
+    start, end = left * 3, (left + COLUMNS * across) * 3
+    blank_text, blank_cell = background * (COLUMNS * across), background * across
     outside = False
     rows = []
     for r in range(ROWS):
         lit = [False] * COLUMNS
-        for y in range(top + r * GLYPH_HEIGHT, top + (r + 1) * GLYPH_HEIGHT):
+        for y in range(top + r * down, top + (r + 1) * down):
             line = pixels[y * stride:(y + 1) * stride]
             if line == blank_line:
                 continue
@@ -522,10 +521,10 @@ def lit_cells(width, height, pixels):
             if text == blank_text:
                 continue
             for c in range(COLUMNS):
-                at = c * GLYPH_WIDTH * 3
-                lit[c] = lit[c] or text[at:at + GLYPH_WIDTH * 3] != blank_cell
+                at = c * across * 3
+                lit[c] = lit[c] or text[at:at + across * 3] != blank_cell
         rows.append("".join("#" if x else "." for x in lit))
-    for y in [*range(top), *range(top + ROWS * GLYPH_HEIGHT, height)]:
+    for y in [*range(top), *range(top + ROWS * down, height)]:
         outside = outside or pixels[y * stride:(y + 1) * stride] != blank_line
     return rows, outside
 
@@ -661,7 +660,8 @@ BY_VARIANT = {v.name: v for v in VARIANTS}
 class Pc:
     """One qemu, booted one way, in a folder of its own."""
 
-    def __init__(self, way):
+    def __init__(self, way, display=("-vga", "std")):
+        """display: qemu's options for the display, and any others."""
         self.way = way
         self.variant = BY_VARIANT.get(way)
         self.columns, self.height = (self.variant.columns, self.variant.rows) if self.variant \
@@ -683,7 +683,7 @@ class Pc:
         self.pictures = 0
         self.paused = False
         command = [shutil.which("qemu-system-x86_64") or "qemu-system-x86_64", "-nodefaults",
-                   "-display", "none", "-vga", "std", "-m", "128",
+                   "-display", "none", *display, "-m", "128",
                    "-qmp", f"unix:{self.qmp_path},server=on,wait=off",
                    "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                    "-trace", "memory_region_ops_write", "-trace", "ps2_put_keycode",
@@ -1087,14 +1087,14 @@ def firmware_screen(pc, expected, compared=ROWS, required=True, seconds=SCREEN_S
     if fits(seen[0]):
         return None
     lit, outside, (width, height) = seen[0]
-    left, top = text_area(width, height)
+    left, top, across, down = text_area(width, height)
     differ = {n for n in range(compared) if lit[n] != want[n]}
 
     def show(cells):
         return "\n".join(f"{'>' if n in differ else ' '}{n + 1:3}|{row}"
                          for n, row in enumerate(cells))
     return (f"the firmware's own screen, a screendump of {width}x{height} read as {COLUMNS}x"
-            f"{ROWS} cells of {GLYPH_WIDTH}x{GLYPH_HEIGHT} from ({left},{top}), differs from"
+            f"{ROWS} cells of {across}x{down} from ({left},{top}), differs from"
             " the rows expected"
             + (f" in {expected.where(differ)}" if differ else "")
             + ("; and pixels outside those cells are lit" if outside else "")

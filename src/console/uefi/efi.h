@@ -17,7 +17,15 @@ using Boolean = std::uint8_t;
 constexpr Status error_bit = std::uint64_t{1} << 63;
 constexpr Status SUCCESS = 0;
 constexpr Status NOT_READY = error_bit | 6;
+constexpr Status BUFFER_TOO_SMALL = error_bit | 5;
 constexpr Status ABORTED = error_bit | 21;
+
+struct Guid {
+    std::uint32_t data1;
+    std::uint16_t data2;
+    std::uint16_t data3;
+    std::uint8_t data4[8];
+};
 
 struct TableHeader {
     std::uint64_t signature;
@@ -61,11 +69,82 @@ struct SimpleTextOutput {
     SimpleTextOutputMode* mode;
 };
 
+constexpr Guid SIMPLE_TEXT_OUTPUT_GUID = {
+    0x387477C2, 0x69C7, 0x11D2, {0x8E, 0x39, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
+
+// A device's path, node after node, each as long as its length says, up to
+// a node of the type END.
+struct DevicePath {
+    std::uint8_t type;
+    std::uint8_t sub_type;
+    std::uint8_t length[2];
+};
+
+constexpr std::uint8_t MESSAGING_DEVICE_PATH = 3;
+constexpr std::uint8_t MSG_UART_DP = 14;
+constexpr std::uint8_t END_DEVICE_PATH = 0x7F;
+
+constexpr Guid DEVICE_PATH_GUID = {
+    0x09576E91, 0x6D3F, 0x11D2, {0x8E, 0x39, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
+
+struct GraphicsOutputModeInformation {
+    std::uint32_t version;
+    std::uint32_t horizontal_resolution;
+    std::uint32_t vertical_resolution;
+    std::uint32_t pixel_format;
+    std::uint32_t pixel_mask[4];
+    std::uint32_t pixels_per_scan_line;
+};
+
+struct GraphicsOutputMode {
+    std::uint32_t max_mode;
+    std::uint32_t mode;
+    GraphicsOutputModeInformation* info;
+    std::uint64_t size_of_info;
+    std::uint64_t frame_buffer_base;
+    std::uint64_t frame_buffer_size;
+};
+
+// A pixel as Blt takes it, whatever the display's own format.
+struct BltPixel {
+    std::uint8_t blue;
+    std::uint8_t green;
+    std::uint8_t red;
+    std::uint8_t reserved;
+};
+
+enum BltOperation : std::uint32_t {
+    // The rectangle in the one pixel's colour.
+    BltVideoFill,
+    BltVideoToBltBuffer,
+    // The buffer's pixels, row after row, into the rectangle.
+    BltBufferToVideo,
+    // One rectangle of the display copied to another place on it.
+    BltVideoToVideo,
+};
+
+struct GraphicsOutput {
+    // QueryMode and SetMode.
+    void* unused[2];
+    // delta: the bytes of a row of the buffer; 0 if it is width pixels.
+    Status (*blt)(GraphicsOutput* self, BltPixel* buffer, BltOperation operation,
+                  std::uint64_t source_x, std::uint64_t source_y, std::uint64_t x,
+                  std::uint64_t y, std::uint64_t width, std::uint64_t height,
+                  std::uint64_t delta);
+    GraphicsOutputMode* mode;
+};
+
+constexpr Guid GRAPHICS_OUTPUT_GUID = {
+    0x9042A9DE, 0x23DC, 0x4A38, {0x96, 0xFB, 0x7A, 0xDE, 0xD0, 0x80, 0x51, 0x6A}};
+
 // An event that is signalled when its timer runs out, and nothing else.
 constexpr std::uint32_t EVT_TIMER = 0x80000000;
 constexpr std::uint64_t TPL_APPLICATION = 4;
 
 enum TimerDelay : std::uint32_t { TimerCancel, TimerPeriodic, TimerRelative };
+
+// LocateHandle's search: every handle that has the protocol.
+constexpr std::uint32_t BY_PROTOCOL = 2;
 
 struct BootServices {
     TableHeader header;
@@ -76,14 +155,26 @@ struct BootServices {
     // The trigger time in units of 100 ns.
     Status (*set_timer)(Event event, TimerDelay type, std::uint64_t trigger_time);
     Status (*wait_for_event)(std::uint64_t count, Event* events, std::uint64_t* index);
-    // SignalEvent and CloseEvent.
-    void* unused_2[2];
+    // SignalEvent.
+    void* unused_2;
+    Status (*close_event)(Event event);
     // SUCCESS, and the event no longer signalled, if it was; else NOT_READY.
     Status (*check_event)(Event event);
-    // From InstallProtocolInterface to Stall.
-    void* unused_3[16];
+    // From InstallProtocolInterface to UninstallProtocolInterface.
+    void* unused_3[3];
+    Status (*handle_protocol)(Handle handle, const Guid* protocol, void** interface);
+    // Reserved, RegisterProtocolNotify.
+    void* unused_4[2];
+    // size: the buffer's bytes, and then the handles' that were found.
+    Status (*locate_handle)(std::uint32_t search_type, const Guid* protocol, void* search_key,
+                            std::uint64_t* size, Handle* buffer);
+    // From LocateDevicePath to Stall.
+    void* unused_5[9];
     Status (*set_watchdog_timer)(std::uint64_t timeout, std::uint64_t code, std::uint64_t size,
                                  const char16_t* data);
+    // From ConnectController to LocateHandleBuffer.
+    void* unused_6[7];
+    Status (*locate_protocol)(const Guid* protocol, void* registration, void** interface);
 };
 
 struct SystemTable {
@@ -104,8 +195,15 @@ struct SystemTable {
 static_assert(offsetof(BootServices, create_event) == 0x50);
 static_assert(offsetof(BootServices, set_timer) == 0x58);
 static_assert(offsetof(BootServices, wait_for_event) == 0x60);
+static_assert(offsetof(BootServices, close_event) == 0x70);
 static_assert(offsetof(BootServices, check_event) == 0x78);
+static_assert(offsetof(BootServices, handle_protocol) == 0x98);
+static_assert(offsetof(BootServices, locate_handle) == 0xB0);
 static_assert(offsetof(BootServices, set_watchdog_timer) == 0x100);
+static_assert(offsetof(BootServices, locate_protocol) == 0x140);
+static_assert(offsetof(GraphicsOutput, mode) == 0x18);
+static_assert(offsetof(GraphicsOutputModeInformation, pixels_per_scan_line) == 0x20);
+static_assert(offsetof(GraphicsOutputMode, frame_buffer_size) == 0x20);
 static_assert(offsetof(SystemTable, con_in) == 0x30);
 static_assert(offsetof(SystemTable, con_out) == 0x40);
 static_assert(offsetof(SystemTable, std_err) == 0x50);
@@ -120,3 +218,6 @@ extern SystemTable* system;
 // Gets the firmware's console ready for the program: called by the entry
 // point before main.
 void uefi_console_start();
+// Leaves the firmware's screens as they were found, and the events closed:
+// called by the entry point after main.
+void uefi_console_end();

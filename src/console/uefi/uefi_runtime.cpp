@@ -18,5 +18,6 @@ extern "C" efi::Status efi_main(efi::Handle, efi::SystemTable* table)
     table->boot_services->set_watchdog_timer(0, 0, 0, nullptr);
     uefi_console_start();
     main();
+    uefi_console_end();
     return efi::ABORTED;
 }

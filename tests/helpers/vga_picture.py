@@ -1,0 +1,132 @@
+"""The program's own picture of the PC's text screen on a UEFI display, read
+back from a screendump: where its 80 by 25 cells stand, and what each holds.
+
+The cells are laid out as the program must lay them: each the height's 25th,
+and the 80th of the width that the height gives at 4:3, or on a display
+narrower than that, of the width itself and 3:4 of it; centred, the rest
+black. A cell's pixel takes the glyph's pixel that its top-left corner falls
+in (nearest pixel); the glyph is the VGA's 9 by 16, its ninth column the
+eighth again for C0h to DFh and blank for the rest. Each cell is read by
+matching its pixels with every glyph drawn so, in the colours it shows;
+the cursor is the VGA's underscore, glyph rows 13 and 14 in the foreground.
+"""
+import os
+
+COLUMNS, ROWS = 80, 25
+CURSOR_ROWS = (13, 14)
+# The VGA's 16 text colours, by attribute nibble, as RGB.
+PALETTE = [bytes.fromhex(c) for c in (
+    "000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA "
+    "555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF").split()]
+CP437 = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(
+    __file__)))), "src", "console", "web", "cp437.txt")
+
+
+def layout(width, height):
+    """(left, top, cell width, cell height) on a display of width by height."""
+    across, down = height * 4 // 3 // COLUMNS, height // ROWS
+    if across * COLUMNS > width:
+        across, down = width // COLUMNS, width * 3 // 4 // ROWS
+    return (width - across * COLUMNS) // 2, (height - down * ROWS) // 2, across, down
+
+
+def code_page():
+    """The character each byte shows, as the page has them."""
+    with open(CP437, encoding="utf-8") as f:
+        return "".join(f.read().split("\n")[:8])
+
+
+class Cell:
+    """What one cell shows: its byte, colours (attribute nibbles) and
+    whether the cursor is drawn in it; byte None if no glyph matches."""
+
+    def __init__(self, byte, fore, back, cursor):
+        self.byte, self.fore, self.back, self.cursor = byte, fore, back, cursor
+
+    def char(self, chars):
+        return "?" if self.byte is None else chars[self.byte]
+
+
+class Reader:
+    """Reads pictures of one size, given the font's 4,096 bytes."""
+
+    def __init__(self, font, width, height):
+        self.font, self.width, self.height = font, width, height
+        self.left, self.top, self.across, self.down = layout(width, height)
+        self.chars = code_page()
+        # For each pair of colours met so far: each cell's pixels, with and
+        # without the cursor, to what it shows.
+        self.known = {}
+
+    def glyph(self, byte, cursor):
+        """The cell's pixels as rows of booleans, lit for the foreground."""
+        rows = []
+        for y in range(self.down):
+            g = y * 16 // self.down
+            bits = self.font[byte * 16 + g] << 1
+            if 0xC0 <= byte <= 0xDF:
+                bits |= bits >> 1 & 1
+            if cursor and g in CURSOR_ROWS:
+                bits = 0x1FF
+            rows.append([bool(bits & 0x100 >> (x * 9 // self.across)) for x in range(self.across)])
+        return rows
+
+    def learn(self, fore, back):
+        table = self.known.setdefault((fore, back), {})
+        if table:
+            return
+        f, b = PALETTE[fore], PALETTE[back]
+        # The blank first, so that it stands for the other bytes drawn alike.
+        for byte in [0x20] + [n for n in range(256) if n != 0x20]:
+            for cursor in (False, True):
+                pixels = b"".join(f if lit else b for row in self.glyph(byte, cursor) for lit in row)
+                table.setdefault(pixels, Cell(byte, fore, back, cursor))
+
+    def cell_pixels(self, pixels, row, column):
+        stride = self.width * 3
+        x = (self.left + column * self.across) * 3
+        y = self.top + row * self.down
+        return b"".join(pixels[(y + dy) * stride + x:(y + dy) * stride + x + self.across * 3]
+                        for dy in range(self.down))
+
+    def read(self, pixels):
+        """The 25 rows of cells, and whether any pixel outside them is lit."""
+        rows = [[self.read_cell(self.cell_pixels(pixels, r, c)) for c in range(COLUMNS)]
+                for r in range(ROWS)]
+        return rows, self.outside_lit(pixels)
+
+    def read_cell(self, cell):
+        for table in self.known.values():
+            if cell in table:
+                return table[cell]
+        colours = {cell[i:i + 3] for i in range(0, len(cell), 3)}
+        if len(colours) > 2 or not colours <= set(PALETTE):
+            return Cell(None, None, None, False)
+        nibbles = sorted(PALETTE.index(c) for c in colours)
+        # The program's grey on black first; a cell of one colour is a
+        # blank in it, or a glyph that lights it all.
+        pairs = [(7, 0)] + [(f, b) for f in nibbles for b in nibbles if f != b] \
+            + [(7, n) for n in nibbles] + [(n, 0) for n in nibbles]
+        for pair in pairs:
+            self.learn(*pair)
+            if cell in self.known[pair]:
+                return self.known[pair][cell]
+        return Cell(None, None, None, False)
+
+    def outside_lit(self, pixels):
+        stride, black = self.width * 3, b"\0"
+        right = self.left + self.across * COLUMNS
+        bottom = self.top + self.down * ROWS
+        for y in range(self.height):
+            line = pixels[y * stride:(y + 1) * stride]
+            if y < self.top or y >= bottom:
+                if line.count(black) != stride:
+                    return True
+            elif line[:self.left * 3].count(black) != self.left * 3 \
+                    or line[right * 3:].count(black) != stride - right * 3:
+                return True
+        return False
+
+    def text(self, rows):
+        """The rows as text, as the native program's rows stand in tmux."""
+        return ["".join(cell.char(self.chars) for cell in row).rstrip() for row in rows]

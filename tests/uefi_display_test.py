@@ -1,0 +1,273 @@
+"""The program's own picture of the PC's text screen under UEFI, in qemu with
+OVMF, at two sizes of display: 1280 by 800, the size OVMF takes on qemu's
+standard VGA, and 1920 by 1080, a VGA whose EDID tells OVMF so. Sessions of
+pc_test.py's table are typed as pc_test.py types them, and after each
+screen the firmware's picture (QMP's screendump) is read cell by cell by
+the VGA's glyphs, scaled as the program must scale them
+(tests/helpers/vga_picture.py): each of the 80 by 25 cells must hold the
+character of the row the native program shows in tmux after the same keys,
+grey on black; nothing outside the cells is lit; and the underscore cursor
+stands in the native cursor's cell alone, shown and hidden in turn as it
+blinks. The serial console must show the same rows, as pc_test.py holds it.
+With no display at all, the program writes through the firmware's text
+console, and the serial console must show them still.
+
+And two budgets, counted by qemu rather than timed:
+- the prompt at 1280 by 800 within 8 s of qemu time;
+- the session that draws every text of the table, at 1920 by 1080, within
+  1.2 times the same session at 1280 by 800, from qemu's start to its last
+  screen before EXIT.
+
+qemu runs with -icount shift=2: its clock moves 4 ns for each instruction
+the PC runs (250 million a second, a little slower than qemu runs here
+without a fixed rate, and far slower than a PC), the firmware's waits being
+instructions too, and query-replay gives the count. Up to the prompt the
+PC waits for nothing, so its clock there is the count times 4 ns, the same
+at every run but for the firmware's timer ticks while the test looks, under
+a million instructions a second of it; the session's count adds those while
+keys are typed, well under 1 %. Neither depends on how busy the machine is.
+Only when PC_WAYS names uefi, if it is set.
+
+Usage: uefi_display_test.py NATIVE-PRANKSHELL USB.img FONT.bin [-- TEST...]
+FONT.bin is the 4,096 bytes of the VGA's glyphs the UEFI build cut.
+"""
+import concurrent.futures
+import os
+import sys
+import unittest
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "helpers"))
+import harness  # noqa: E402
+import pc_test  # noqa: E402
+import vga_picture  # noqa: E402
+
+FONT = None
+DISPLAYS = {
+    "1280x800": ["-vga", "std"],
+    "1920x1080": ["-device", "VGA,xres=1920,yres=1080,edid=on"],
+    "no display": ["-vga", "none"],
+}
+COUNTING = ["-icount", "shift=2"]
+NANOSECONDS_AN_INSTRUCTION = 4
+PROMPT_BUDGET_SECONDS = 8
+SESSION_BUDGET = 1.2
+EVERY_TEXT = "every text of the table"
+SESSIONS = [s for s in pc_test.SESSIONS
+            if s.name in ("a line to the last cell", "editing keys", EVERY_TEXT)]
+# How long the cursor is looked at for both its states: many blinks.
+BLINK_SECONDS = 5
+
+
+def sizes(session):
+    """The displays a session is typed at: the long one at the two sizes
+    alone."""
+    return [size for size in DISPLAYS if size != "no display" or not session.each_line]
+
+
+def instructions(pc):
+    return pc.qmp.ask("query-replay")["icount"]
+
+
+class Picture:
+    """The firmware's picture, read at one size of display."""
+
+    def __init__(self, pc, size):
+        self.pc, self.size = pc, size
+        self.reader = None
+
+    def take(self):
+        """The cells and whether anything outside them is lit; None once
+        qemu has gone."""
+        path = self.pc.path("screen.ppm")
+        try:
+            self.pc.qmp.ask("screendump", filename=path)
+        except (OSError, RuntimeError):
+            return None
+        width, height, pixels = pc_test.read_ppm(path)
+        if f"{width}x{height}" != self.size:
+            raise AssertionError(f"a picture of {width}x{height}, not {self.size}")
+        if self.reader is None:
+            self.reader = vga_picture.Reader(FONT, width, height)
+        return self.reader.read(pixels)
+
+    def differences(self, seen, screen, compared=pc_test.ROWS):
+        """What in the picture differs from the first compared rows of the
+        screen expected, row by row; empty if nothing does."""
+        cells, outside = seen
+        text = self.reader.text(cells)
+        wrong = []
+        for n in range(compared):
+            if text[n] != screen.rows[n]:
+                wrong.append(f"row {n + 1}: {text[n]!r}, not {screen.rows[n]!r}"
+                             f" ({screen.where([n])})")
+            odd = [c for c, cell in enumerate(cells[n]) if cell.back != 0
+                   or cell.byte not in (0x20, None) and cell.fore != 7]
+            if odd:
+                wrong.append(f"row {n + 1}: not grey on black from column {odd[0] + 1}")
+        cursors = [(c, r) for r, row in enumerate(cells) for c, cell in enumerate(row)
+                   if cell.cursor]
+        # Once the program has ended, its cursor is not the native one's.
+        if screen.cursor is not None and cursors and cursors != [self.cursor_cell(screen)]:
+            wrong.append(f"the cursor drawn in {cursors} (column, row from 0), not"
+                         f" {self.cursor_cell(screen)}")
+        if outside:
+            wrong.append("pixels lit outside the cells")
+        return wrong
+
+    @staticmethod
+    def cursor_cell(screen):
+        if screen.cursor is None:
+            return None
+        x, y = screen.cursor
+        return min(x, pc_test.COLUMNS - 1), y
+
+    def wait_for(self, screen, what, compared=pc_test.ROWS):
+        """None once a picture shows the screen expected, else what the last
+        one shows that differs, and its rows."""
+        seen = []
+
+        def look():
+            picture = self.take()
+            if picture is None:
+                return True
+            seen[:] = [picture]
+            return not self.differences(picture, screen, compared)
+        try:
+            harness.wait_for(look, what, pc_test.SCREEN_SECONDS, running=self.pc.running,
+                             every=pc_test.PICTURE_POLL)
+        except AssertionError:
+            pass
+        if not seen:
+            return f"{what}: no picture, qemu gone"
+        wrong = self.differences(seen[0], screen, compared)
+        if not wrong:
+            return None
+        return (f"{what}, the picture at {self.size} differs:\n  " + "\n  ".join(wrong)
+                + "\nits rows:\n" + harness.show(self.reader.text(seen[0][0])))
+
+    def blinks(self, screen):
+        """None once the cursor has been seen drawn and not drawn in its
+        cell, the rest staying as expected."""
+        states = set()
+
+        def look():
+            picture = self.take()
+            if picture is None or self.differences(picture, screen):
+                return True
+            x, y = self.cursor_cell(screen)
+            states.add(picture[0][y][x].cursor)
+            return len(states) == 2
+        try:
+            harness.wait_for(look, "a blink", BLINK_SECONDS, running=self.pc.running,
+                             every=pc_test.PICTURE_POLL)
+        except AssertionError:
+            pass
+        if len(states) == 2:
+            return None
+        return (f"the cursor at {self.size} {'always' if True in states else 'never'} drawn"
+                f" in {self.cursor_cell(screen)} over {BLINK_SECONDS} s")
+
+
+def run(session, size, native):
+    """Types the session at a PC with a display of size, holding each screen
+    to the native one. Returns (error or None, the instructions to the
+    first prompt, those to the session's last screen before it ends)."""
+    pc, counts = None, {}
+    try:
+        pc = pc_test.Pc("uefi", DISPLAYS[size] + COUNTING)
+        picture = Picture(pc, size) if size != "no display" else None
+        error = typed_at(pc, picture, session, native, counts)
+    except Exception as raised:
+        error = str(raised) if isinstance(raised, AssertionError) else \
+            f"{type(raised).__name__}: {raised}"
+        if pc is not None and "; last seen:\n" not in error:
+            error += "; serial console last seen:\n" + harness.show(pc.seen())
+    finally:
+        if pc is not None:
+            pc.close()
+    return error, counts.get("prompt"), counts.get("session")
+
+
+def typed_at(pc, picture, session, native, counts):
+    pc.wait_rows(lambda r: r[1] == pc_test.P, "first prompt")
+    counts["prompt"] = instructions(pc)
+    screens = native.result()
+    lines = pc_test.lines_typed(session.pc) if session.each_line else [session.pc]
+    last = len(lines)
+    for number, (keys, screen) in enumerate(zip(lines, screens), 1):
+        ends = session.ends and number == last
+        if ends:
+            counts["session"] = instructions(pc)
+        pc.type(keys)
+        what = f"the screen after line {number}"
+        compared = screen.rows.index(pc_test.FAREWELL) + 1 if ends else pc_test.ROWS
+        pc.wait_rows(lambda r: r[:compared] == screen.rows[:compared], what,
+                     pc_test.SCREEN_SECONDS)
+        if picture is None:
+            continue
+        # The farewell stays only a moment before the PC goes on: held still.
+        if ends and not pc.pause():
+            return f"{what}: qemu gone before its picture was taken"
+        error = picture.wait_for(screen, what, compared)
+        if error:
+            return error
+        pc.resume()
+    if not session.ends and picture:
+        error = picture.blinks(screens[-1])
+        if error:
+            return error
+    if not session.ends:
+        counts["session"] = instructions(pc)
+    return None
+
+
+class Display(unittest.TestCase):
+    def test_sessions_drawn_in_the_vga_font_at_each_size(self):
+        if "uefi" not in pc_test.WAYS:
+            self.skipTest(f"PC_WAYS is {' '.join(pc_test.WAYS)}")
+        workers = max(1, min(4, (os.cpu_count() or 2) - 1))
+        runs = {}
+        with concurrent.futures.ThreadPoolExecutor(2) as natives, \
+                concurrent.futures.ThreadPoolExecutor(workers) as pool:
+            for s in sorted(SESSIONS, key=lambda s: not s.each_line):
+                native = natives.submit(pc_test.native_screens, s)
+                for size in sizes(s):
+                    runs[s.name, size] = pool.submit(run, s, size, native)
+        counts = {}
+        for s in SESSIONS:
+            for size in sizes(s):
+                with self.subTest(session=s.name, size=size):
+                    error, prompt, session = runs[s.name, size].result()
+                    counts[s.name, size] = prompt, session
+                    if error:
+                        self.fail(f"{s.name}, at {size}: {error}")
+        self.budgets(counts)
+
+    def budgets(self, counts):
+        prompts = [p for (name, size), (p, _) in counts.items() if size == "1280x800" and p]
+        small, large = (counts.get((EVERY_TEXT, size), (None, None))[1]
+                        for size in ("1280x800", "1920x1080"))
+        figures = [f"{name:24} {size:10} prompt {p / 1e6:8.1f} M instructions"
+                   + (f"  session {s / 1e6:8.1f} M" if s else "")
+                   for (name, size), (p, s) in counts.items() if p]
+        print("\n" + "\n".join(figures))
+        if prompts:
+            seconds = min(prompts) * NANOSECONDS_AN_INSTRUCTION / 1e9
+            print(f"the prompt at 1280x800: {seconds:.2f} s of qemu time"
+                  f" (budget {PROMPT_BUDGET_SECONDS} s)")
+            self.assertLessEqual(seconds, PROMPT_BUDGET_SECONDS, "the prompt at 1280x800")
+        if small and large:
+            print(f"the session at 1920x1080: {large / small:.3f} times the one at 1280x800"
+                  f" (budget {SESSION_BUDGET})")
+            self.assertLessEqual(large / small, SESSION_BUDGET, "the session at 1920x1080")
+
+
+if __name__ == "__main__":
+    native_path, usb, font = map(os.path.abspath, harness.command_line(
+        "NATIVE-PRANKSHELL USB.img FONT.bin", 3))
+    pc_test.NATIVE, pc_test.USB = native_path, usb
+    with open(font, "rb") as f:
+        FONT = f.read()
+    unittest.main(verbosity=2)
