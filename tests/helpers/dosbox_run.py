@@ -9,7 +9,6 @@ which is ended, and its folder removed, however this script ends.
 Usage: dosbox_run.py PROGRAM.COM < INPUT > OUTPUT
 """
 import os
-import shutil
 import signal
 import subprocess
 import sys
