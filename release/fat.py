@@ -67,7 +67,7 @@ def fat_volume(sectors, files, epoch, fat_bits, options=()):
                 refuse(f"{path}: not upper-case 8.3 names")
             parts = path.split("/")[:-1]
             folders |= {"/".join(parts[:n]) for n in range(1, len(parts) + 1)}
-        # Parents before their folders, as sorted.
+        # Each folder after its parent, as sorted names come.
         if folders:
             run([tool("mmd"), "-i", volume, *(f"::/{f}" for f in sorted(folders))], env)
         for number, (path, data) in enumerate(sorted(files.items())):

@@ -42,7 +42,7 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import pc_test  # noqa: E402
-from pc_test import P, FAREWELL, harness, usb_image  # noqa: E402
+from pc_test import P, FAREWELL, dosbox_run, harness, usb_image  # noqa: E402
 
 NATIVE = CD = EFI = None
 README = os.path.join(os.path.dirname(HERE), "README.md")
@@ -310,7 +310,7 @@ class Network(unittest.TestCase):
         conf = os.path.join(folder, "proxy.conf")
         with open(conf, "w") as f:
             f.write(for_this_network(readme_dnsmasq(), NETWORK, tftp))
-        servers, spaces, logs = [], [], {}
+        servers, keepers, spaces, logs = [], [], [], {}
         try:
             pc, room = Namespace(), Namespace()
             spaces += [pc, room]
@@ -340,6 +340,11 @@ class Network(unittest.TestCase):
                          f"--dhcp-leasefile={os.path.join(folder, name + '.leases')}"],
                         stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                         start_new_session=True))
+                # Ended by a keeper, as qemu is, however the test ends.
+                keeper, told = dosbox_run.start_keeper(folder)
+                told.write(f"{servers[-1].pid}\n")
+                told.flush()
+                keepers.append((keeper, told))
             for server, (name, log) in zip(servers, logs.items()):
                 harness.wait_for(lambda: "started, version" in text(log),
                                  f"dnsmasq for the {name} started", 30,
@@ -357,6 +362,10 @@ class Network(unittest.TestCase):
                 if server.poll() is None:
                     os.killpg(server.pid, signal.SIGKILL)
                 server.wait()
+            for keeper, told in keepers:
+                told.write("done\n")
+                told.close()
+                keeper.wait()
             for space in spaces:
                 space.close()
             shutil.rmtree(folder, ignore_errors=True)
