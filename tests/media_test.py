@@ -56,14 +56,16 @@ ROOM_RANGE = "10.0.5.100,10.0.5.150,12h"
 
 
 class Machine(pc_test.Pc):
-    """A pc_test PC, booted by a command of this test's own: qemu with the
-    firmware named and the further arguments, started through wrap (a
-    command that runs it, e.g. in a namespace). With uefi, its screen is
-    the serial console."""
+    """A pc_test PC, booted by a command of this test's own: qemu with
+    SeaBIOS, or with OVMF (uefi, its screen then the serial console), and
+    the further arguments, started through wrap (a command that runs it,
+    e.g. in a namespace). Its fields are those Pc's methods use; the trace
+    holds the keyboard's, which typing waits on, and no bells, which these
+    sessions do not count."""
 
-    def __init__(self, way, uefi, arguments, wrap=(), folder=None):
+    def __init__(self, way, uefi, arguments, wrap=()):
         self.way = way
-        self.folder = folder or tempfile.mkdtemp(prefix="prankshell-media-")
+        self.folder = tempfile.mkdtemp(prefix="prankshell-media-")
         self.started = time.monotonic()
         self.keepers = []
         self.trace = self.path("trace.log")
@@ -79,8 +81,7 @@ class Machine(pc_test.Pc):
                    "-nodefaults", "-display", "none", "-vga", "std", "-m", "256",
                    "-qmp", f"unix:{self.qmp_path},server=on,wait=off",
                    "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
-                   "-trace", "memory_region_ops_write", "-trace", "ps2_put_keycode",
-                   "-trace", "ps2_read_data"]
+                   "-trace", "ps2_put_keycode", "-trace", "ps2_read_data"]
         if uefi:
             shutil.copyfile(pc_test.firmware("OVMF_VARS_4M.fd"), self.path("vars.fd"))
             with open(self.serial, "wb"):
