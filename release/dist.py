@@ -1,8 +1,9 @@
 """Makes every download of a release in one folder, the same bytes on every
 run from the same commit: the static Linux programs for x86-64 and ARM64, the
-Windows program in a zip, the DOS program, the web page, the USB image for
-a bare PC (BIOS and UEFI), the Debian package, the source tarball, and
-their SHA-256 sums.
+Windows program in a zip, the DOS program, the web page, the USB image and
+the CD image for a bare PC (BIOS and UEFI), the UEFI program alone for a
+network boot, the Debian package, the source tarball, and their SHA-256
+sums.
 
 Each is built in a tree of its own from the presets, with SOURCE_DATE_EPOCH
 taken from the last commit; archives have sorted names, fixed owners and
@@ -28,10 +29,16 @@ import sys
 import time
 import zipfile
 
-# The image is made by the same code as the tests boot; no .pyc in the
+# The images are made by the same code as the tests boot; no .pyc in the
 # checkout.
 sys.dont_write_bytecode = True
+import cd_image  # noqa: E402
+import fat  # noqa: E402
 import usb_image  # noqa: E402
+
+# The UEFI programs, each a tree's file by the name its firmware boots: on
+# the stick and the CD, and a download of its own for a network boot.
+EFI_PROGRAMS = (("uefi", "BOOTX64.EFI"),)
 
 WINDOWS_README = """prankshell {version} for 64-bit Windows
 
@@ -168,6 +175,9 @@ def buildinfo(source, trees, version, epoch):
     for tree in sorted(glob.glob(os.path.join(trees, "*"))):
         used |= files_used(tree)
     used |= {sys.executable, shutil.which("git") or "", shutil.which("dpkg-shlibdeps") or ""}
+    # What makes the images: dosfstools, mtools (mcopy and the rest are
+    # mtools itself, by other names) and xorriso.
+    used |= {fat.tool("mkfs.fat"), fat.tool("mtools"), shutil.which("xorriso") or ""}
     listed = subprocess.run(["dpkg-query", "-W", "-f", "${db:Status-Abbrev}${Package}:"
                              "${Architecture} ${Version}\n", *sorted(owners(used))],
                             capture_output=True, text=True).stdout
@@ -234,9 +244,12 @@ def main():
     source_tarball(source, os.path.join(out, f"{name}.tar.gz"), version)
     with open(os.path.join(trees, "bios", "prankshell-bios.bin"), "rb") as f:
         bios = f.read()
-    with open(os.path.join(trees, "uefi", "BOOTX64.EFI"), "rb") as f:
-        efi = f.read()
-    usb_image.write(os.path.join(out, f"{name}-usb.img"), usb_image.usb_image(bios, efi, epoch))
+    efis = usb_image.read_efis([os.path.join(trees, tree, file) for tree, file in EFI_PROGRAMS])
+    usb_image.write(os.path.join(out, f"{name}-usb.img"), usb_image.usb_image(bios, efis, epoch))
+    usb_image.write(os.path.join(out, f"{name}.iso"),
+                    cd_image.cd_image(usb_image.floppy_image(bios), efis, epoch))
+    for file, data in efis.items():
+        usb_image.write(os.path.join(out, file), data)
     with open(os.path.join(out, f"{name}.buildinfo"), "w") as f:
         f.write(buildinfo(source, trees, version, epoch))
 

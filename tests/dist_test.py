@@ -108,9 +108,9 @@ class Downloads(unittest.TestCase):
             "SHA256SUMS", f"{self.name}-linux-arm64", f"{self.name}-linux-x86_64",
             f"{self.name}-windows-x86_64.zip", f"{self.name}.html", f"{self.name}.tar.gz",
             f"{self.name}.buildinfo", f"prankshell_{VERSION}_amd64.deb", "PRANKSHL.COM",
-            f"{self.name}-usb.img"]))
+            f"{self.name}-usb.img", f"{self.name}.iso", "BOOTX64.EFI"]))
         self.assertEqual(run("sha256sum", "--strict", "-c", "SHA256SUMS", cwd=self.out).count(": OK"),
-                         9)
+                         11)
 
     def test_the_dos_program_is_a_com_of_8_kib_at_most(self):
         with open(self.path("PRANKSHL.COM"), "rb") as f:
@@ -119,6 +119,42 @@ class Downloads(unittest.TestCase):
         # the CPU, which must come before any instruction of a 386.
         self.assertEqual(program[:1], b"\x9c")
         self.assertLessEqual(len(program), 8192)
+
+    def commit_stamp(self):
+        return time.gmtime(int(run("git", "-C", SOURCE, "log", "-1", "--format=%ct")))
+
+    def boot_volume(self, volume, bits):
+        """A FAT volume holding the UEFI program in \\EFI\\BOOT: sound, by
+        dosfstools' own check, of FAT entries of bits, holding one file as
+        mtools reads it, every entry (the label, the folders, . and .., the
+        file) made and written at the commit, in UTC, to FAT's two seconds.
+        Returns the file's bytes."""
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "volume")
+            with open(path, "wb") as f:
+                f.write(volume)
+            said = run("fsck.fat", "-n", "-v", path)
+            self.assertIn(f"{bits} bit entries", said)
+            self.assertRegex(said, r"volume: 4 files, \d+/\d+ clusters")
+            self.assertEqual(run("mdir", "-i", path, "-/", "-b", "::").split(),
+                             ["::/EFI/", "::/EFI/BOOT/", "::/EFI/BOOT/BOOTX64.EFI"])
+            efi = subprocess.run(["mtype", "-i", path, "::/EFI/BOOT/BOOTX64.EFI"],
+                                 capture_output=True, check=True).stdout
+        stamp = self.commit_stamp()
+        want = (*stamp[:5], stamp.tm_sec // 2 * 2)
+        names = [b"PRANKSHELL ", b"EFI        ", b".          ", b"..         ",
+                 b"BOOT       ", b"BOOTX64 EFI"]
+        found = [at for at in range(0, len(volume), 32) if volume[at:at + 11] in names
+                 and volume[at + 11] in (0x08, 0x10, 0x20)]
+        self.assertEqual(sorted(volume[at:at + 11] for at in found),
+                         sorted(names + [b".          ", b"..         "]))
+        for at in found:
+            for clock_at in (14, 22):
+                clock, date = struct.unpack_from("<HH", volume, at + clock_at)
+                self.assertEqual((1980 + (date >> 9), date >> 5 & 15, date & 31, clock >> 11,
+                                  clock >> 5 & 63, (clock & 31) * 2), want,
+                                 (volume[at:at + 11], clock_at))
+        return efi
 
     def test_the_usb_image_holds_the_bios_program_and_a_fat_partition_with_the_efi(self):
         path = self.path(f"{self.name}-usb.img")
@@ -137,20 +173,14 @@ class Downloads(unittest.TestCase):
         program = image[512:2048 * 512].rstrip(b"\0")
         self.assertTrue(program)
         self.assertLessEqual(len(program), 16 * 1024)
-        with tempfile.TemporaryDirectory() as folder:
-            volume = os.path.join(folder, "volume")
-            with open(volume, "wb") as f:
-                f.write(image[2048 * 512:])
-            # A sound FAT, by dosfstools' own check, holding one file, as
-            # mtools reads it.
-            said = run("fsck.fat", "-n", "-v", volume)
-            self.assertIn("16 bit entries", said)
-            self.assertRegex(said, r"volume: 4 files, \d+/\d+ clusters")
-            self.assertEqual(run("mdir", "-i", volume, "-/", "-b", "::").split(),
-                             ["::/EFI/", "::/EFI/BOOT/", "::/EFI/BOOT/BOOTX64.EFI"])
-            efi = subprocess.run(["mtype", "-i", volume, "::/EFI/BOOT/BOOTX64.EFI"],
-                                 capture_output=True, check=True).stdout
-        # An EFI application for x86-64, a PE32+ image of 32 KiB at most.
+        efi = self.boot_volume(image[2048 * 512:], 16)
+        with open(self.path("BOOTX64.EFI"), "rb") as f:
+            self.assertEqual(efi, f.read())
+
+    def test_the_efi_is_an_x86_64_efi_application_of_32_kib_at_most(self):
+        with open(self.path("BOOTX64.EFI"), "rb") as f:
+            efi = f.read()
+        # A PE32+ image for x86-64, for the EFI application subsystem.
         self.assertLessEqual(len(efi), 32 * 1024)
         self.assertEqual(efi[:2], b"MZ")
         pe = struct.unpack_from("<I", efi, 0x3C)[0]
@@ -158,14 +188,45 @@ class Downloads(unittest.TestCase):
         self.assertEqual(struct.unpack_from("<H", efi, pe + 4)[0], 0x8664)
         self.assertEqual(struct.unpack_from("<HH", efi, pe + 24)[0], 0x20B)
         self.assertEqual(struct.unpack_from("<H", efi, pe + 24 + 68)[0], 10)
-        # Dated at the commit, in UTC, to FAT's two seconds.
-        commit = int(run("git", "-C", SOURCE, "log", "-1", "--format=%ct"))
-        at = image.index(b"BOOTX64 EFI", 2048 * 512)
-        clock, date = struct.unpack_from("<HH", image, at + 22)
-        stamp = time.gmtime(commit)
-        self.assertEqual((1980 + (date >> 9), date >> 5 & 15, date & 31, clock >> 11,
-                          clock >> 5 & 63, (clock & 31) * 2),
-                         (*stamp[:5], stamp.tm_sec // 2 * 2))
+
+    def test_the_cd_image_boots_the_bios_program_by_floppy_emulation_and_the_efi(self):
+        with open(self.path(f"{self.name}.iso"), "rb") as f:
+            iso = f.read()
+        with open(self.path(f"{self.name}-usb.img"), "rb") as f:
+            stick = f.read()
+        # Within its budget of 4 MiB.
+        self.assertLessEqual(len(iso), 4 * 1024 * 1024)
+        # An ISO 9660 volume dated at the commit, in UTC.
+        self.assertEqual(iso[16 * 2048:16 * 2048 + 6], b"\1CD001")
+        stamp = time.strftime("%Y%m%d%H%M%S00", self.commit_stamp()).encode() + b"\0"
+        for at in (813, 830):  # created, modified
+            self.assertEqual(iso[16 * 2048 + at:16 * 2048 + at + 17], stamp)
+        # Its El Torito boot record, at sector 17, names the catalogue: a
+        # validation entry for x86, the BIOS's default entry, then one
+        # section of one entry for UEFI (platform EFh).
+        record = iso[17 * 2048:18 * 2048]
+        self.assertEqual(record[:7], b"\0CD001\1")
+        self.assertEqual(record[7:39].rstrip(b"\0"), b"EL TORITO SPECIFICATION")
+        at = struct.unpack_from("<I", record, 0x47)[0] * 2048
+        validation, bios, header, uefi = (iso[at + n * 32:at + n * 32 + 32] for n in range(4))
+        self.assertEqual((validation[:2], validation[30:32]), (b"\1\0", b"\x55\xaa"))
+        self.assertEqual(sum(struct.unpack("<16H", validation)) & 0xFFFF, 0)
+        self.assertEqual(header[:4], b"\x91\xef\1\0")
+        # BIOS: bootable, emulating a 1.44 MB floppy, whose image is the BIOS
+        # program as the stick holds it (the stick's first sector has its
+        # partition table too), padded.
+        self.assertEqual(bios[:2], b"\x88\x02")
+        floppy = iso[struct.unpack_from("<I", bios, 8)[0] * 2048:][:1_474_560]
+        self.assertEqual(floppy[:440], stick[:440])
+        self.assertEqual(floppy[512:2048 * 512], stick[512:2048 * 512])
+        self.assertFalse(any(floppy[2048 * 512:]))
+        # UEFI: bootable, no emulation, a FAT12 image of the sectors the
+        # entry gives, holding the same program as the stick.
+        self.assertEqual(uefi[:2], b"\x88\x00")
+        count, start = struct.unpack_from("<HI", uefi, 6)
+        efi = self.boot_volume(iso[start * 2048:start * 2048 + count * 512], 12)
+        with open(self.path("BOOTX64.EFI"), "rb") as f:
+            self.assertEqual(efi, f.read())
 
     def test_the_readmes_sizes_are_those_of_the_files(self):
         # In KB of 1,000 bytes, the page's gzipped size too. Each compiler
@@ -176,7 +237,7 @@ class Downloads(unittest.TestCase):
         with open(os.path.join(SOURCE, "README.md")) as f:
             rows = re.findall(r"^\| `([^`]+)` \| [^|]* \| ([^|]+) \|$", f.read(), re.M)
         sizes = {name: said for name, said in rows if said.strip()}
-        self.assertEqual(len(sizes), 7, rows)
+        self.assertEqual(len(sizes), 9, rows)
         for name, said in sizes.items():
             with self.subTest(file=name):
                 with open(self.path(name), "rb") as f:
@@ -213,7 +274,8 @@ class Downloads(unittest.TestCase):
         owners = {line.split(": ")[0] for line in run("dpkg-query", "-S", *compilers).splitlines()}
         names = {package.split(":")[0] for package in listed}
         for package in owners | {"libc6-dev", "libc6-dev-arm64-cross", "mingw-w64-x86-64-dev",
-                                 "libc6-dev-i386", "emscripten", "fonts-pc"}:
+                                 "libc6-dev-i386", "emscripten", "fonts-pc", "dosfstools",
+                                 "mtools", "xorriso"}:
             self.assertIn(package, names)
 
     def test_files_and_folders_are_readable_by_all(self):

@@ -1,0 +1,91 @@
+"""Makes the CD image, for a virtual machine's CD drive or a CD, which
+boots by BIOS and by UEFI: an ISO 9660 volume whose El Torito catalogue
+holds two entries.
+
+- BIOS: the 1.44 MB floppy image, by floppy emulation. The BIOS program's
+  boot code then reads its sectors from drive 0 by CHS, as from the floppy
+  itself; without emulation a BIOS would load it from a drive of 2 KiB
+  sectors that only LBA reads reach, which the boot code does not do.
+- UEFI: a FAT12 image holding each UEFI program in \\EFI\\BOOT, made as the
+  stick's partition is (fat.py), with no emulation, as firmwares expect.
+
+In the volume both images stand in BOOT, beside the catalogue BOOT.CAT.
+xorriso makes it, the same bytes on every run from the same inputs and
+version of xorriso: it takes every date of the volume from
+SOURCE_DATE_EPOCH (xorriso 1.5 and later), and each file's other times
+from its modification time, set here; -r records owners as root and modes
+as readable by all, whatever the umask; it reads no startup file
+(-no_rc) and runs in UTC and the C locale. Without SOURCE_DATE_EPOCH,
+1980-01-01, as on the stick.
+
+Usage: cd_image.py FLOPPY.img CD.iso BOOTX64.EFI...
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+import fat  # noqa: E402
+import usb_image  # noqa: E402
+
+VOLUME = "PRANKSHELL"
+# The FAT image's clusters are single sectors; beyond the programs', it
+# holds the FAT's own sectors and the two folders, with room to spare.
+EFI_IMAGE_SPARE = 64
+EFI_IMAGE_ROUND = 64
+
+
+def refuse(why):
+    sys.exit(f"cd_image: {why}")
+
+
+def efi_image(efis, epoch):
+    files = usb_image.boot_folder(efis)
+    used = sum(-(-len(data) // fat.SECTOR) for data in files.values())
+    sectors = -(-(used + EFI_IMAGE_SPARE) // EFI_IMAGE_ROUND) * EFI_IMAGE_ROUND
+    return fat.fat_volume(sectors, files, epoch, 12, ("-s", "1", "-r", "16"))
+
+
+def cd_image(floppy, efis, epoch):
+    """The CD's bytes, from the floppy image's and the UEFI programs
+    (usb_image.boot_folder's efis)."""
+    if len(floppy) != usb_image.FLOPPY_BYTES:
+        refuse(f"the floppy image is {len(floppy)} bytes, not {usb_image.FLOPPY_BYTES}")
+    xorriso = shutil.which("xorriso")
+    if not xorriso:
+        refuse("xorriso not found: install xorriso")
+    with tempfile.TemporaryDirectory() as folder:
+        tree = os.path.join(folder, "tree")
+        boot = os.path.join(tree, "BOOT")
+        os.makedirs(boot)
+        for name, data in (("FLOPPY.IMG", floppy), ("EFI.IMG", efi_image(efis, epoch))):
+            with open(os.path.join(boot, name), "wb") as f:
+                f.write(data)
+        for path in (os.path.join(boot, "FLOPPY.IMG"), os.path.join(boot, "EFI.IMG"), boot, tree):
+            os.utime(path, (epoch, epoch))
+        iso = os.path.join(folder, "cd.iso")
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder, "TZ": "UTC",
+               "LC_ALL": "C", "SOURCE_DATE_EPOCH": str(epoch)}
+        command = [xorriso, "-no_rc", "-as", "mkisofs", "-quiet", "-o", iso, "-V", VOLUME, "-r",
+                   "-b", "BOOT/FLOPPY.IMG", "-c", "BOOT/BOOT.CAT",
+                   "-eltorito-alt-boot", "-e", "BOOT/EFI.IMG", "-no-emul-boot", tree]
+        done = subprocess.run(command, env=env, capture_output=True, text=True)
+        if done.returncode:
+            refuse(f"xorriso failed ({done.returncode}):\n{done.stdout}{done.stderr}")
+        with open(iso, "rb") as f:
+            return f.read()
+
+
+def main():
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    with open(sys.argv[1], "rb") as f:
+        floppy = f.read()
+    usb_image.write(sys.argv[2], cd_image(floppy, usb_image.read_efis(sys.argv[3:]),
+                                          usb_image.source_date_epoch()))
+
+
+if __name__ == "__main__":
+    main()

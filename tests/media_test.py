@@ -1,0 +1,378 @@
+"""The CD image and the network boot, on a bare PC in qemu, driven as
+tests/pc_test.py drives the USB image, with its machinery: keys through
+QMP, the BIOS screen from video memory, the UEFI screen from the serial
+console, qemu in a process group that a keeper ends.
+
+Each way is one short session: the first prompt, DIR answered as the
+native program answers it through a pipe, and, where the PC boots from a
+CD, EXIT: the farewell, then the hand-over to the next boot device, the
+test's own, which ends qemu with a status of its own (pc_test's boot
+sector on a hard disk after the CD under SeaBIOS, its EFI application on
+a disk after the CD under OVMF). What the PC does at EXIT after a network
+boot is not tried here.
+
+- the CD by SeaBIOS, as an IDE CD drive: the BIOS program by floppy
+  emulation;
+- the CD by OVMF: the FAT image's BOOTX64.EFI;
+- the network by OVMF's own PXE (the NIC has no option ROM), from qemu's
+  user-mode network with its DHCP and TFTP, handing out BOOTX64.EFI as
+  it is;
+- the network by OVMF's PXE from the README's dnsmasq configuration, as
+  the README gives it but for the network and the TFTP folder, in
+  proxy-DHCP mode: the addresses come from a second dnsmasq, the room's
+  own DHCP server. Each stands in a network namespace of the test's own,
+  the PC's tap and the proxy on a bridge there, the room's server behind a
+  veth pair in another; all of it goes with the namespaces when their
+  processes end. It needs root and /dev/net/tun, and is skipped, saying
+  why, without them.
+
+Usage: media_test.py NATIVE-PRANKSHELL CD.iso BOOTX64.EFI [-- TEST...]
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import pc_test  # noqa: E402
+from pc_test import P, FAREWELL, dosbox_run, harness, usb_image  # noqa: E402
+
+NATIVE = CD = EFI = None
+README = os.path.join(os.path.dirname(HERE), "README.md")
+COMMAND = "dir"
+# OVMF's PXE asks for an address, then for the file, before the prompt.
+NETWORK_SECONDS = 180
+# The test's own networks, in its own namespaces: the proxy and the room's
+# DHCP server, and the addresses the room's server gives.
+NETWORK, PROXY, ROOM_SERVER = "10.0.5.0", "10.0.5.2", "10.0.5.1"
+ROOM_RANGE = "10.0.5.100,10.0.5.150,12h"
+
+
+class Machine(pc_test.Pc):
+    """A pc_test PC, booted by a command of this test's own: qemu with
+    SeaBIOS, or with OVMF (uefi, its screen then the serial console), and
+    the further arguments, started through wrap (a command that runs it,
+    e.g. in a namespace). Its fields are those Pc's methods use; the trace
+    holds the keyboard's, which typing waits on, and no bells, which these
+    sessions do not count."""
+
+    def __init__(self, way, uefi, arguments, wrap=()):
+        self.way = way
+        self.folder = tempfile.mkdtemp(prefix="prankshell-media-")
+        self.started = time.monotonic()
+        self.keepers = []
+        self.trace = self.path("trace.log")
+        self.traced = self.queued = self.taken = self.tones = 0
+        self.sounding = False
+        self.qmp_path = self.path("qmp")
+        self.serial = self.path("serial")
+        self.term = None
+        self.pictures = 0
+        self.paused = False
+        self.qmp = None
+        command = [*wrap, shutil.which("qemu-system-x86_64") or "qemu-system-x86_64",
+                   "-nodefaults", "-display", "none", "-vga", "std", "-m", "256",
+                   "-qmp", f"unix:{self.qmp_path},server=on,wait=off",
+                   "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
+                   "-trace", "ps2_put_keycode", "-trace", "ps2_read_data"]
+        if uefi:
+            shutil.copyfile(pc_test.firmware("OVMF_VARS_4M.fd"), self.path("vars.fd"))
+            with open(self.serial, "wb"):
+                pass
+            command += ["-machine", "q35,accel=tcg",
+                        "-drive", "if=pflash,format=raw,readonly=on,file="
+                        + pc_test.firmware("OVMF_CODE_4M.fd"),
+                        "-drive", f"if=pflash,format=raw,file={self.path('vars.fd')}",
+                        "-serial", f"file:{self.serial}"]
+        else:
+            command += ["-machine", "pc,accel=tcg"]
+        with open(self.trace, "w") as trace:
+            self.qemu = subprocess.Popen(command + arguments, stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL, stderr=trace,
+                                         start_new_session=True)
+        self.keep(self.folder, self.qemu.pid)
+        try:
+            if uefi:
+                self.term = harness.Terminal(["tail", "-c", "+1", "-f", self.serial])
+                self.keep(self.term.folder.name,
+                          int(self.term.tmux("display", "-p", "-t", "t", "#{pid}")))
+            try:
+                sock = harness.wait_for(lambda: pc_test.qmp_socket(self.qmp_path),
+                                        "QMP connection accepted", pc_test.WAIT_SECONDS,
+                                        running=self.running)
+            except AssertionError:
+                if self.qemu.poll() is None:
+                    raise
+                with open(self.trace) as f:
+                    raise AssertionError(f"qemu ended at start: {f.read()[-2000:]}") from None
+            self.qmp = pc_test.Qmp(sock)
+        except BaseException:
+            self.close()
+            raise
+
+
+def next_disk(folder):
+    """pc_test's next boot device: a disk with its boot sector and EFI
+    application, as arguments for the IDE bus named, or the first free."""
+    path = os.path.join(folder, "next.img")
+    with open(path, "wb") as f:
+        f.write(usb_image.usb_image(pc_test.HANDOVER_SECTOR, pc_test.handover_efi(), 0))
+
+    def disk(bus=None):
+        return ["-drive", f"if=none,id=next,format=raw,file={path}",
+                "-device", "ide-hd,drive=next,bootindex=1" + (f",bus={bus}" if bus else "")]
+    return disk
+
+
+def cd_drive(bus=None):
+    return ["-drive", f"if=none,id=cd,media=cdrom,readonly=on,format=raw,file={CD}",
+            "-device", "ide-cd,drive=cd,bootindex=0" + (f",bus={bus}" if bus else "")]
+
+
+def nic(netdev):
+    """The PC's network card, tried first, with no option ROM: the
+    firmware's own PXE boots from it."""
+    return [*netdev, "-device", "virtio-net-pci,netdev=n,romfile=,bootindex=0"]
+
+
+def expected_answer():
+    """The rows of the screen after the first prompt and COMMAND, up to the
+    next prompt, as the native program answers through a pipe."""
+    answer = harness.answers([NATIVE], COMMAND)[0]
+    return ["", P + COMMAND, *answer.split("\n"), "", P]
+
+
+def session(pc, ends, seconds=pc_test.WAIT_SECONDS):
+    """The prompt, COMMAND and its answer; with ends, EXIT, the farewell and
+    the hand-over. Fails with the screen last seen."""
+    pc.wait_rows(lambda r: r[1] == P, "first prompt", seconds)
+    answered = expected_answer()
+    pc.type(pc_test.line(COMMAND))
+    rows = pc.wait_rows(lambda r: r[:len(answered)] == answered, f"the answer to {COMMAND}",
+                        pc_test.SCREEN_SECONDS) and pc.screen()
+    if any(rows[len(answered):]):
+        raise AssertionError("rows below the prompt:\n" + harness.show(rows))
+    if not ends:
+        return
+    farewell = answered[:-1] + [P + "exit", "", FAREWELL]
+    pc.type(pc_test.line("exit"))
+    # The firmware's own lines follow below it as it boots the next device,
+    # which then ends qemu: SeaBIOS waits a second first, time enough to
+    # read the BIOS screen, which goes with qemu.
+    pc.wait_rows(lambda r: r[:len(farewell)] == farewell, "the farewell", pc_test.SCREEN_SECONDS)
+    status = pc.ended()
+    if status != pc_test.HANDED_OVER * 2 + 1:
+        said = (f"qemu ended with status {status}" if status is not None else
+                f"qemu still running after {pc_test.SCREEN_SECONDS} s")
+        raise AssertionError(f"no hand-over to the next boot device ({said}); screen:\n"
+                             + harness.show(pc.seen()))
+
+
+def booted(test, way, uefi, arguments, ends, seconds=pc_test.WAIT_SECONDS, **how):
+    pc = Machine(way, uefi, arguments, **how)
+    try:
+        session(pc, ends, seconds)
+        failed = None
+    except AssertionError as error:
+        failed = error
+    finally:
+        pc.close()
+    if failed:
+        test.fail(f"{way}: {failed}")
+
+
+class Cd(unittest.TestCase):
+    def test_seabios_boots_the_bios_program_by_floppy_emulation_and_it_hands_over(self):
+        with tempfile.TemporaryDirectory() as folder:
+            booted(self, "the CD by SeaBIOS", False,
+                   cd_drive() + next_disk(folder)(), ends=True)
+
+    def test_ovmf_boots_the_efi_image_and_it_hands_over(self):
+        with tempfile.TemporaryDirectory() as folder:
+            booted(self, "the CD by OVMF", True,
+                   cd_drive("ide.0") + next_disk(folder)("ide.1"), ends=True)
+
+
+def tftp_folder(folder):
+    """A TFTP server's folder holding BOOTX64.EFI, readable by all, as
+    dnsmasq reads it once it has given up root."""
+    tftp = os.path.join(folder, "tftp")
+    os.makedirs(tftp)
+    shutil.copyfile(EFI, os.path.join(tftp, "BOOTX64.EFI"))
+    for path, mode in ((folder, 0o755), (tftp, 0o755), (os.path.join(tftp, "BOOTX64.EFI"), 0o644)):
+        os.chmod(path, mode)
+    return tftp
+
+
+def readme_dnsmasq():
+    """The README's dnsmasq configuration: the block that sets dhcp-range,
+    as indented in its list."""
+    with open(README, encoding="utf-8") as f:
+        blocks = re.findall(r"^( *)```\n(.*?)\n\1```$", f.read(), re.S | re.M)
+    found = [re.sub(rf"(?m)^{indent}", "", block) for indent, block in blocks
+             if re.search(r"^ *dhcp-range=", block, re.M)]
+    if len(found) != 1:
+        raise AssertionError(f"{len(found)} blocks of the README set dhcp-range, not 1")
+    return found[0]
+
+
+def for_this_network(conf, network, tftp):
+    """The configuration as a person would set it for a network and a TFTP
+    folder: the README's own network and folder replaced, and nothing else."""
+    lines = conf.split("\n")
+    ranges = [n for n, line in enumerate(lines) if line.startswith("dhcp-range=")]
+    roots = [n for n, line in enumerate(lines) if line.startswith("tftp-root=")]
+    if len(ranges) != 1 or len(roots) != 1:
+        raise AssertionError(f"not one dhcp-range and one tftp-root:\n{conf}")
+    proxy = re.fullmatch(r"dhcp-range=[0-9.]+,proxy", lines[ranges[0]])
+    if not proxy:
+        raise AssertionError(f"not a proxy-DHCP range: {lines[ranges[0]]}")
+    lines[ranges[0]] = f"dhcp-range={network},proxy"
+    lines[roots[0]] = f"tftp-root={tftp}"
+    return "\n".join(lines) + "\n"
+
+
+class Namespace:
+    """A network namespace of the test's own, held by a process that ends
+    when its input closes; with it go the devices made in it."""
+
+    def __init__(self):
+        self.holder = subprocess.Popen(["unshare", "--net", "--", "sh", "-c", "read x"],
+                                       stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, start_new_session=True)
+        mine = os.readlink("/proc/self/ns/net")
+
+        def entered():
+            try:
+                return os.readlink(f"/proc/{self.holder.pid}/ns/net") != mine
+            except OSError:
+                return False
+        harness.wait_for(entered, "a network namespace", 30,
+                         running=lambda: self.holder.poll() is None,
+                         seen=lambda: "the namespace's holder has ended")
+
+    def enter(self):
+        return ["nsenter", f"--net=/proc/{self.holder.pid}/ns/net", "--"]
+
+    def run(self, script):
+        done = subprocess.run([*self.enter(), "sh", "-ec", script], capture_output=True,
+                              text=True, timeout=60)
+        if done.returncode:
+            raise AssertionError(f"{script}\nfailed: {done.stderr}")
+
+    def close(self):
+        self.holder.stdin.close()
+        self.holder.wait()
+
+
+def text(path):
+    with open(path, errors="replace") as f:
+        return f.read()
+
+
+def no_room():
+    """Why the room's network cannot be made here, or None."""
+    if os.geteuid() != 0:
+        return "a tap device and network namespaces need root"
+    if not os.path.exists("/dev/net/tun"):
+        return "no /dev/net/tun: no tap devices here"
+    for tool in ("unshare", "nsenter", "ip"):
+        if not shutil.which(tool):
+            return f"no {tool}"
+    tried = subprocess.run(["unshare", "--net", "--", "true"], capture_output=True, text=True)
+    if tried.returncode:
+        return f"no network namespace here: {tried.stderr.strip()}"
+    return None
+
+
+class Network(unittest.TestCase):
+    def test_ovmf_loads_bootx64_efi_from_qemus_own_tftp(self):
+        with tempfile.TemporaryDirectory() as folder:
+            tftp = tftp_folder(folder)
+            booted(self, "the network by OVMF from qemu's TFTP", True,
+                   nic(["-netdev", f"user,id=n,tftp={tftp},bootfile=BOOTX64.EFI"]),
+                   ends=False, seconds=NETWORK_SECONDS)
+
+    def test_the_readmes_dnsmasq_serves_it_beside_the_rooms_own_dhcp_server(self):
+        why = no_room()
+        if why:
+            self.skipTest(why)
+        dnsmasq = shutil.which("dnsmasq") or shutil.which("dnsmasq", path="/usr/sbin:/sbin")
+        self.assertTrue(dnsmasq, "no dnsmasq: install dnsmasq-base")
+        folder = tempfile.mkdtemp(prefix="prankshell-room-")
+        tftp = tftp_folder(folder)
+        conf = os.path.join(folder, "proxy.conf")
+        with open(conf, "w") as f:
+            f.write(for_this_network(readme_dnsmasq(), NETWORK, tftp))
+        servers, keepers, spaces, logs = [], [], [], {}
+        try:
+            pc, room = Namespace(), Namespace()
+            spaces += [pc, room]
+            pc.run("ip link set lo up\n"
+                   "ip link add br0 type bridge\n"
+                   f"ip addr add {PROXY}/24 dev br0\n"
+                   "ip link set br0 up\n"
+                   "ip tuntap add dev tap0 mode tap\n"
+                   "ip link set tap0 master br0 up\n"
+                   f"ip link add v1 type veth peer name v0 netns {room.holder.pid}\n"
+                   "ip link set v1 master br0 up\n")
+            room.run("ip link set lo up\n"
+                     f"ip addr add {ROOM_SERVER}/24 dev v0\n"
+                     "ip link set v0 up\n")
+            # Both in the foreground, logging to standard error, with no pid
+            # file; the proxy's leases, had it any, and the room's, in the
+            # test's folder.
+            common = ["--keep-in-foreground", "--log-facility=-", "--log-dhcp", "--pid-file="]
+            for name, space, arguments in (
+                    ("room", room, ["-C", "/dev/null", "--port=0",
+                                    f"--dhcp-range={ROOM_RANGE}"]),
+                    ("proxy", pc, ["-C", conf])):
+                logs[name] = os.path.join(folder, f"{name}.log")
+                with open(logs[name], "w") as log:
+                    servers.append(subprocess.Popen(
+                        [*space.enter(), dnsmasq, *arguments, *common,
+                         f"--dhcp-leasefile={os.path.join(folder, name + '.leases')}"],
+                        stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                        start_new_session=True))
+                # Ended by a keeper, as qemu is, however the test ends.
+                keeper, told = dosbox_run.start_keeper(folder)
+                told.write(f"{servers[-1].pid}\n")
+                told.flush()
+                keepers.append((keeper, told))
+            for server, (name, log) in zip(servers, logs.items()):
+                harness.wait_for(lambda: "started, version" in text(log),
+                                 f"dnsmasq for the {name} started", 30,
+                                 running=lambda: server.poll() is None, seen=lambda: text(log))
+            try:
+                booted(self, "the network by OVMF from the README's dnsmasq", True,
+                       nic(["-netdev", "tap,id=n,ifname=tap0,script=no,downscript=no"]),
+                       ends=False, seconds=NETWORK_SECONDS, wrap=pc.enter())
+            except AssertionError as failed:
+                said = "".join(f"\n{name}'s dnsmasq said:\n" + text(log)[-3000:]
+                               for name, log in logs.items())
+                raise AssertionError(f"{failed}{said}") from None
+        finally:
+            for server in servers:
+                if server.poll() is None:
+                    os.killpg(server.pid, signal.SIGKILL)
+                server.wait()
+            for keeper, told in keepers:
+                told.write("done\n")
+                told.close()
+                keeper.wait()
+            for space in spaces:
+                space.close()
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    NATIVE, CD, EFI = map(os.path.abspath, harness.command_line(
+        "NATIVE-PRANKSHELL CD.iso BOOTX64.EFI", 3))
+    unittest.main(verbosity=2)
