@@ -35,7 +35,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.dont_write_bytecode = True
@@ -59,23 +58,12 @@ class Machine(pc_test.Pc):
     """A pc_test PC, booted by a command of this test's own: qemu with
     SeaBIOS, or with OVMF (uefi, its screen then the serial console), and
     the further arguments, started through wrap (a command that runs it,
-    e.g. in a namespace). Its fields are those Pc's methods use; the trace
-    holds the keyboard's, which typing waits on, and no bells, which these
-    sessions do not count."""
+    e.g. in a namespace). Its fields are Pc's; the trace holds the
+    keyboard's, which typing waits on, and no bells, which these sessions
+    do not count."""
 
     def __init__(self, way, uefi, arguments, wrap=()):
-        self.way = way
-        self.folder = tempfile.mkdtemp(prefix="prankshell-media-")
-        self.started = time.monotonic()
-        self.keepers = []
-        self.trace = self.path("trace.log")
-        self.traced = self.queued = self.taken = self.tones = 0
-        self.sounding = False
-        self.qmp_path = self.path("qmp")
-        self.serial = self.path("serial")
-        self.term = None
-        self.pictures = 0
-        self.paused = False
+        self.take_fields(way, "prankshell-media-")
         self.qmp = None
         command = [*wrap, shutil.which("qemu-system-x86_64") or "qemu-system-x86_64",
                    "-nodefaults", "-display", "none", "-vga", "std", "-m", "256",

@@ -660,13 +660,13 @@ BY_VARIANT = {v.name: v for v in VARIANTS}
 class Pc:
     """One qemu, booted one way, in a folder of its own."""
 
-    def __init__(self, way, display=("-vga", "std")):
-        """display: qemu's options for the display, and any others."""
+    def take_fields(self, way, prefix):
+        """The fields this class's methods use, for a PC booted any way."""
         self.way = way
         self.variant = BY_VARIANT.get(way)
         self.columns, self.height = (self.variant.columns, self.variant.rows) if self.variant \
             else (COLUMNS, ROWS)
-        self.folder = tempfile.mkdtemp(prefix="prankshell-pc-")
+        self.folder = tempfile.mkdtemp(prefix=prefix)
         self.started = time.monotonic()
         self.keepers = []
         self.trace = self.path("trace.log")
@@ -682,6 +682,10 @@ class Pc:
         self.last_rows = None
         self.pictures = 0
         self.paused = False
+
+    def __init__(self, way, display=("-vga", "std")):
+        """display: qemu's options for the display, and any others."""
+        self.take_fields(way, "prankshell-pc-")
         command = [shutil.which("qemu-system-x86_64") or "qemu-system-x86_64", "-nodefaults",
                    "-display", "none", *display, "-m", "128",
                    "-qmp", f"unix:{self.qmp_path},server=on,wait=off",
