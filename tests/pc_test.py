@@ -1,7 +1,11 @@
 """The USB image on a bare PC, in qemu, booted three ways: by BIOS from a
 hard disk, by BIOS from a 1.44 MB floppy holding the BIOS part alone, and by
-UEFI (OVMF). Each session of one table is typed at each, and at the native
-program in tmux at 80 by 25, and every row of the screen must be the same.
+UEFI (OVMF); and the other UEFI programs, each from a FAT disk of its own
+(made with mtools): BOOTAA64.EFI on an ARM64 machine (uefi-arm64: AAVMF on
+qemu's virt, its display ramfb at 800 by 600, a USB keyboard), and
+BOOTIA32.EFI on a PC with 32-bit UEFI (uefi-ia32: OVMF's IA32 build). Each
+session of one table is typed at each, and at the native program in tmux
+at 80 by 25, and every row of the screen must be the same.
 
 Keys go in through QMP's input-send-event, once the first prompt shows
 (keys typed before it reach the firmware), each once the keyboard
@@ -31,12 +35,19 @@ The session in tests/data that draws every text of the reply table is
 typed too, and the screen compared after each of its lines, as a screen
 holds only the last dozen answers.
 
+A USB keyboard's keys are counted as taken by the xHCI's transfers, one
+report for each press and each release. The ARM machine has no PC speaker:
+no bell may sound there. Its prompt must come within 60 s of qemu's own
+clock (-icount), read from the generic timer's deadlines, which, unlike
+the count of instructions, also holds the firmware's idle waits.
+
 The program ends by handing the PC on: to a boot sector of the test's own
 on the next disk, which the program starts itself if it is a hard disk
 (after the floppy), or the BIOS as its next boot device (a floppy after
 the hard disk, where there is no other hard disk); for UEFI, to an EFI
 application of the test's own on a second disk. Either writes to
-isa-debug-exit, which ends qemu with a status of its own.
+isa-debug-exit, which ends qemu with a status of its own; on ARM64 the
+application ends qemu by semihosting's exit, with that status.
 
 On the BIOS, the cursor must also stand where the native one does (the
 BIOS data area keeps it), and each bell's tone must last its two ticks of
@@ -65,9 +76,10 @@ Each qemu runs in a process group of its own, with a keeper that ends it
 however the test ends, as DOSBox is kept. How long each session took, from
 qemu's start to its last screen, is printed; it decides nothing.
 
-Usage: pc_test.py NATIVE-PRANKSHELL USB.img FLOPPY.img [-- TEST...]
-PC_WAYS, if set, names the ways to boot (bios-disk bios-floppy uefi); the
-BIOS set-ups are booted with bios-disk.
+Usage: pc_test.py NATIVE-PRANKSHELL USB.img FLOPPY.img BOOTAA64.EFI BOOTIA32.EFI
+        [-- TEST...]
+PC_WAYS, if set, names the ways to boot (bios-disk bios-floppy uefi
+uefi-arm64 uefi-ia32); the BIOS set-ups are booted with bios-disk.
 """
 import concurrent.futures
 import json
@@ -410,18 +422,35 @@ def before_the_stick(setup):
         "halt", b"\xf4\xeb", short("halt")))
 
 
-def handover_efi():
-    """An x86-64 EFI application, as small as a PE32+ image can be: one
-    section of code, the boot sector's same instructions. Its code
-    is position-independent, so it needs no relocations."""
-    code = HANDOVER_SECTOR[:8]
+# The ARM64 hand-over: semihosting's SYS_EXIT (18h), its block of two
+# words the reason (an application's exit, 20026h) and the status, which
+# qemu ends with.
+#   adr x1, block; mov w0, #18h; hlt #F000h; b .; block: .quad 20026h, 2Ah
+HANDOVER_ARM64 = struct.pack("<IIIIQQ", 0x10000081, 0x52800300, 0xD45E0000, 0x14000000,
+                             0x20026, HANDED_OVER)
+
+
+def handover_efi(arch="x64"):
+    """An EFI application, as small as a PE image can be: one section of
+    code, for x64 and IA32 the boot sector's same instructions, for ARM64
+    semihosting's exit. Its code is position-independent, so it needs no
+    relocations."""
+    code = HANDOVER_ARM64 if arch == "aa64" else HANDOVER_SECTOR[:8]
     dos = b"MZ".ljust(0x3C, b"\0") + struct.pack("<I", 0x40)
-    coff = struct.pack("<4sHHIIIHH", b"PE\0\0", 0x8664, 1, 0, 0, 0, 240,
+    machine = {"x64": 0x8664, "aa64": 0xAA64, "ia32": 0x014C}[arch]
+    if arch == "ia32":
+        # PE32: a base of data, and 32-bit fields where PE32+ has 64-bit.
+        optional = struct.pack("<HBBIIIIIIIIIHHHHHHIIIIHHIIIIII", 0x10B, 0, 0, 0x200, 0, 0,
+                               0x1000, 0x1000, 0, 0x10000000, 0x1000, 0x200,
+                               0, 0, 0, 0, 0, 0, 0, 0x2000, 0x200, 0, 10,
+                               0, 0x10000, 0x1000, 0x10000, 0x1000, 0, 16) + bytes(16 * 8)
+    else:
+        optional = struct.pack("<HBBIIIIIQIIHHHHHHIIIIHHQQQQII", 0x20B, 0, 0, 0x200, 0, 0,
+                               0x1000, 0x1000, 0x10000000, 0x1000, 0x200, 0, 0, 0, 0, 0, 0,
+                               0, 0x2000, 0x200, 0, 10,  # an EFI application
+                               0, 0x10000, 0x1000, 0x10000, 0x1000, 0, 16) + bytes(16 * 8)
+    coff = struct.pack("<4sHHIIIHH", b"PE\0\0", machine, 1, 0, 0, 0, len(optional),
                        0x0022)  # an executable image, any address
-    optional = struct.pack("<HBBIIIIIQIIHHHHHHIIIIHHQQQQII", 0x20B, 0, 0, 0x200, 0, 0,
-                           0x1000, 0x1000, 0x10000000, 0x1000, 0x200, 0, 0, 0, 0, 0, 0, 0,
-                           0x2000, 0x200, 0, 10,  # an EFI application
-                           0, 0x10000, 0x1000, 0x10000, 0x1000, 0, 16) + bytes(16 * 8)
     section = struct.pack("<8sIIIIIIHHI", b".text", len(code), 0x1000, 0x200, 0x200, 0, 0,
                           0, 0, 0x60000020)  # code, executable, readable
     return (dos + coff + optional + section).ljust(0x200, b"\0") + code.ljust(0x200, b"\0")
@@ -537,11 +566,73 @@ def filled_cells(rows):
 
 
 def firmware(name):
-    for folder in ("/usr/share/OVMF", "/usr/share/ovmf", "/usr/share/qemu"):
+    for folder in ("/usr/share/OVMF", "/usr/share/ovmf", "/usr/share/qemu", "/usr/share/AAVMF"):
         path = os.path.join(folder, name)
         if os.path.exists(path):
             return path
-    raise AssertionError(f"no {name}: install ovmf")
+    raise AssertionError(f"no {name}: install ovmf, ovmf-ia32 and qemu-efi-aarch64")
+
+
+class Machine:
+    """A UEFI machine other than the x86-64 PC, booted from a FAT disk that
+    holds its own .EFI (EFI_FILES, given on the command line) as
+    \\EFI\\BOOT\\file, with a next disk holding the test's own application
+    for it. arch: the hand-over's (handover_efi); usb_keys: its keyboard
+    is on USB, not PS/2; silent: it has no PC speaker; status: what qemu
+    ends with once the hand-over has run."""
+
+    def __init__(self, file, arch, qemu, options, display, disk_options, usb_keys, silent,
+                 status):
+        self.file, self.arch, self.qemu, self.options = file, arch, qemu, options
+        self.display, self.disk_options, self.usb_keys = display, disk_options, usb_keys
+        self.silent, self.status = silent, status
+
+
+MACHINES = {
+    # ARM64 under AAVMF, its display ramfb (800 by 600), its disks on
+    # virtio, its hand-over by semihosting. Counted in instructions, so
+    # that its prompt's time is qemu's own.
+    "uefi-arm64": Machine(
+        "BOOTAA64.EFI", "aa64", "qemu-system-aarch64",
+        lambda pc: ["-machine", "virt,accel=tcg", "-cpu", "cortex-a57",
+                    "-icount", ARM_ICOUNT, "-semihosting-config", "enable=on,target=native",
+                    "-drive", f"if=pflash,format=raw,readonly=on,file={firmware('AAVMF_CODE.fd')}",
+                    "-drive", f"if=pflash,format=raw,file={pc.copy_of('AAVMF_VARS.fd')}",
+                    "-device", "qemu-xhci", "-device", "usb-kbd"],
+        ("-device", "ramfb"), dict(device="virtio-blk-pci"), True, True, HANDED_OVER),
+    # A PC with 32-bit UEFI: OVMF's IA32 build, which Debian has only
+    # with Secure Boot, so with SMM; nothing is enrolled, so it boots any
+    # application.
+    "uefi-ia32": Machine(
+        "BOOTIA32.EFI", "ia32", "qemu-system-x86_64",
+        lambda pc: ["-machine", "q35,smm=on,accel=tcg",
+                    "-global", "driver=cfi.pflash01,property=secure,value=on",
+                    "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
+                    "-drive", "if=pflash,format=raw,readonly=on,"
+                    f"file={firmware('OVMF32_CODE_4M.secboot.fd')}",
+                    "-drive", f"if=pflash,format=raw,file={pc.copy_of('OVMF32_VARS_4M.fd')}"],
+        ("-vga", "std"), None, False, False, HANDED_OVER * 2 + 1),
+}
+# 2^2 ns an instruction, as uefi_display_test.py counts; the generic
+# timer's counter, at qemu's 62.5 MHz.
+ARM_ICOUNT, ARM_TICK_NANOSECONDS = "shift=2", 16
+# The ARM64 prompt, in qemu's time: AAVMF, under TCG, is slow.
+ARM_PROMPT_SECONDS = 60
+EFI_FILES = {}
+
+
+def efi_disk(path, name, data):
+    """A disk that is one FAT volume, no partitions, with \\EFI\\BOOT\\name:
+    the firmware boots a whole disk's file system as it boots a
+    partition's."""
+    with open(path + ".efi", "wb") as f:
+        f.write(data)
+    mkfs = shutil.which("mkfs.fat") or "/usr/sbin/mkfs.fat"
+    for command in ([mkfs, "-C", "-i", "50524B53", path, "2048"],
+                    ["mmd", "-i", path, "::/EFI", "::/EFI/BOOT"],
+                    ["mcopy", "-i", path, path + ".efi", f"::/EFI/BOOT/{name}"]):
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    return path
 
 
 def disk(name, file, order=None, bus=None, device="ide-hd", options=""):
@@ -664,6 +755,12 @@ class Pc:
         """The fields this class's methods use, for a PC booted any way."""
         self.way = way
         self.variant = BY_VARIANT.get(way)
+        self.machine = machine = MACHINES.get(way)
+        # Keyboard events that reach the program at once: a PS/2
+        # keyboard's bytes, or a USB keyboard's events, two a key (qemu's
+        # HID queue holds 16).
+        self.key_queue, self.key_bytes = (16, 2) if machine and machine.usb_keys \
+            else (KEYBOARD_QUEUE, QCODE_BYTES)
         self.columns, self.height = (self.variant.columns, self.variant.rows) if self.variant \
             else (COLUMNS, ROWS)
         self.folder = tempfile.mkdtemp(prefix=prefix)
@@ -686,19 +783,27 @@ class Pc:
     def __init__(self, way, display=("-vga", "std")):
         """display: qemu's options for the display, and any others."""
         self.take_fields(way, "prankshell-pc-")
-        command = [shutil.which("qemu-system-x86_64") or "qemu-system-x86_64", "-nodefaults",
+        machine = self.machine
+        if machine and display == ("-vga", "std"):
+            display = machine.display
+        qemu = machine.qemu if machine else "qemu-system-x86_64"
+        command = [shutil.which(qemu) or qemu, "-nodefaults",
                    "-display", "none", *display, "-m", "128",
                    "-qmp", f"unix:{self.qmp_path},server=on,wait=off",
-                   "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                    "-trace", "memory_region_ops_write", "-trace", "ps2_put_keycode",
-                   "-trace", "ps2_read_data"]
-        if way != "uefi":
+                   "-trace", "ps2_read_data", "-trace", "usb_xhci_xfer_success", "-trace", "arm_gt_recalc"]
+        if not machine:
+            command += ["-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
+        if way != "uefi" and not machine:
             command += ["-icount", ICOUNT, "-trace", "pic_set_irq"]
         # The next boot device: a disk holding the test's own boot sector
         # and EFI application.
         next_disk = self.path("next.img")
-        with open(next_disk, "wb") as f:
-            f.write(usb_image.usb_image(HANDOVER_SECTOR, handover_efi(), 0))
+        if machine:
+            efi_disk(next_disk, machine.file, handover_efi(machine.arch))
+        else:
+            with open(next_disk, "wb") as f:
+                f.write(usb_image.usb_image(HANDOVER_SECTOR, handover_efi(), 0))
         next_floppy = self.path("next-floppy.img")
         with open(next_floppy, "wb") as f:
             f.write(HANDOVER_SECTOR.ljust(usb_image.FLOPPY_BYTES, b"\0"))
@@ -711,6 +816,20 @@ class Pc:
         elif self.variant:
             shutil.copyfile(USB, self.path("usb.img"))
             command += ["-machine", "pc,accel=tcg", *self.variant.devices(self)]
+        elif machine:
+            with open(EFI_FILES[way], "rb") as f:
+                efi_disk(self.path("usb.img"), machine.file, f.read())
+            with open(self.serial, "wb"):
+                pass
+            buses = [{}, {}] if machine.disk_options else [dict(bus="ide.0"), dict(bus="ide.1")]
+            command += [*machine.options(self),
+                        *disk("usb", self.path("usb.img"), 0, **buses[0],
+                              **(machine.disk_options or {})),
+                        *disk("next", next_disk, 1, **buses[1], **(machine.disk_options or {})),
+                        "-serial", f"file:{self.serial}"]
+            self.term = harness.Terminal(["tail", "-c", "+1", "-f", self.serial])
+            self.keep(self.term.folder.name,
+                      int(self.term.tmux("display", "-p", "-t", "t", "#{pid}")))
         elif way == "bios-floppy":
             shutil.copyfile(FLOPPY, self.path("floppy.img"))
             command += ["-machine", "pc,accel=tcg", *floppy(self.path("floppy.img"), 0),
@@ -762,6 +881,21 @@ class Pc:
 
     def path(self, name):
         return os.path.join(self.folder, name)
+
+    def arm_clock(self):
+        """qemu's own clock on the ARM machine, in seconds, to within the
+        firmware's timer tick: the last deadline its generic timer was
+        set to, in the counter's ticks of 16 ns (62.5 MHz). Counted
+        instructions alone would leave out the firmware's idle waits."""
+        with open(self.trace, "rb") as f:
+            ticks = [int(t, 16) for t in re.findall(rb"next tick 0x([0-9a-f]+)", f.read())]
+        ticks = [t for t in ticks if t < 1 << 63]
+        return (ticks[-1] if ticks else 0) * ARM_TICK_NANOSECONDS / 1e9
+
+    def copy_of(self, name):
+        """A copy of the firmware's file name, which the PC may write."""
+        shutil.copyfile(firmware(name), self.path(name))
+        return self.path(name)
 
     def rows(self):
         if self.term:
@@ -868,7 +1002,8 @@ class Pc:
             # to the controller as one.
             if line.startswith(b"ps2_put_keycode") and not line.endswith(b"0xf0"):
                 self.queued += 1
-            elif line.startswith(b"ps2_read_data"):
+            elif line.startswith(b"ps2_read_data") or line.startswith(b"usb_xhci_xfer_success"):
+                # A USB keyboard's report for each event taken.
                 self.taken += 1
             elif line.startswith(TICK):
                 self.ticks += 1
@@ -895,9 +1030,12 @@ class Pc:
         while chars:
             few = [chars.pop(0)]
             while at_once and chars and sum(len(qcodes(c)) for c in few + chars[:1]) \
-                    * QCODE_BYTES <= KEYBOARD_QUEUE:
+                    * self.key_bytes <= self.key_queue:
                 few.append(chars.pop(0))
             self.qmp.keys([qcodes(char) for char in few])
+            if self.machine and self.machine.usb_keys:
+                # Nothing traces a USB key queued: each press and release.
+                self.queued += 2 * sum(len(qcodes(c)) for c in few)
             harness.wait_for(lambda: self.follow() or self.taken - self.queued >= ahead,
                              f"the keys {few!r} taken", WAIT_SECONDS, seen=self.seen,
                              running=self.running, every=KEY_POLL)
@@ -935,7 +1073,8 @@ class Pc:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-WAYS = tuple(os.environ.get("PC_WAYS", "bios-disk bios-floppy uefi").split())
+WAYS = tuple(os.environ.get("PC_WAYS", "bios-disk bios-floppy uefi uefi-arm64 uefi-ia32")
+             .split())
 
 
 def run_session(session, way, native):
@@ -958,13 +1097,19 @@ def run_session(session, way, native):
     finally:
         if pc is not None:
             pc.close()
-    return error, times.get("prompt"), times.get("session"), pc.pictures if pc else 0
+    return (error, times.get("prompt"), times.get("session"), pc.pictures if pc else 0,
+            times.get("qemu prompt"))
 
 
 def typed_at(pc, session, native, times):
     """The session typed at pc, its screens compared: what differs, or None."""
     pc.wait_rows(lambda r: r[1] == P, "first prompt")
     times["prompt"] = time.monotonic() - pc.started
+    if pc.way == "uefi-arm64":
+        times["qemu prompt"] = pc.arm_clock()
+        if times["qemu prompt"] > ARM_PROMPT_SECONDS:
+            return (f"the prompt after {times['qemu prompt']:.1f} s of qemu's time, more than"
+                    f" {ARM_PROMPT_SECONDS}; screen:\n" + harness.show(pc.seen()))
     error = pc.variant and pc.variant.check(pc)
     if error:
         return f"{error}; screen:\n" + harness.show(pc.seen())
@@ -1014,7 +1159,7 @@ def typed_at(pc, session, native, times):
                 return f"EXIT did not start the test's system as the first disk: {failed}"
         else:
             status = pc.ended()
-            if status != HANDED_OVER * 2 + 1:
+            if status != (pc.machine.status if pc.machine else HANDED_OVER * 2 + 1):
                 said = (f"qemu ended with status {status}" if status is not None else
                         f"qemu still running after {SCREEN_SECONDS} s")
                 return (f"no hand-over to the next boot device ({said}); screen:\n"
@@ -1041,9 +1186,11 @@ def typed_at(pc, session, native, times):
         if odd:
             return (f"colours other than the screen's own: {odd}; screen:\n"
                     + harness.show(pc.seen()))
-    bells = pc.bells(session.bells)
-    if bells != session.bells:
-        return f"{bells} bells, not {session.bells}; screen:\n" + harness.show(pc.seen())
+    # A machine without a PC speaker is never sounded.
+    expected_bells = 0 if pc.machine and pc.machine.silent else session.bells
+    bells = pc.bells(expected_bells)
+    if bells != expected_bells:
+        return f"{bells} bells, not {expected_bells}; screen:\n" + harness.show(pc.seen())
     if not pc.term and any(n != TONE_TICKS for n in pc.tone_ticks):
         return (f"bell tones of {pc.tone_ticks} ticks of the BIOS clock, not {TONE_TICKS} each;"
                 " screen:\n" + harness.show(pc.seen()))
@@ -1153,17 +1300,20 @@ class Sessions(unittest.TestCase):
         figures = []
         for s, way in pairs:
             with self.subTest(session=s.name, way=way):
-                error, prompt, seconds, pictures = runs[s.name, way].result()
+                error, prompt, seconds, pictures, qemu_prompt = runs[s.name, way].result()
                 figures.append(f"{s.name:30} {way:12} prompt "
                                + (f"{prompt:5.2f} s" if prompt else "  -    ")
                                + "  session " + (f"{seconds:5.2f} s" if seconds else "  -")
-                               + (f"  screendumps {pictures}" if way == "uefi" else ""))
+                               + (f"  screendumps {pictures}" if way.startswith("uefi") else "")
+                               + (f"  prompt in qemu's time {qemu_prompt:5.2f} s"
+                                  if qemu_prompt else ""))
                 if error:
                     self.fail(f"{s.name}, booted {way}: {error}")
         print("\n" + "\n".join(figures))
 
 
 if __name__ == "__main__":
-    NATIVE, USB, FLOPPY = map(os.path.abspath, harness.command_line(
-        "NATIVE-PRANKSHELL USB.img FLOPPY.img", 3))
+    NATIVE, USB, FLOPPY, EFI_FILES["uefi-arm64"], EFI_FILES["uefi-ia32"] = map(
+        os.path.abspath, harness.command_line(
+            "NATIVE-PRANKSHELL USB.img FLOPPY.img BOOTAA64.EFI BOOTIA32.EFI", 5))
     unittest.main(verbosity=2)

@@ -369,7 +369,7 @@ Key next_key()
         const size_t bell_at = bells.sound != Sound::idle ? count++ : none;
         if (bell_at != none)
             events[bell_at] = bells.timer;
-        uint64_t index = none;
+        efi::Uintn index = none;
         const bool waited = boot()->wait_for_event(count, events, &index) == efi::SUCCESS;
         // Without a wait, each is looked at instead.
         if (!waited)
@@ -432,7 +432,7 @@ bool through_uart(const efi::DevicePath* node)
 void find_serial_consoles()
 {
     efi::Handle handles[32];
-    uint64_t size = sizeof handles;
+    efi::Uintn size = sizeof handles;
     if (boot()->locate_handle(efi::BY_PROTOCOL, &efi::SIMPLE_TEXT_OUTPUT_GUID, nullptr, &size,
                               handles) != efi::SUCCESS)
         return;
@@ -473,7 +473,7 @@ void hold_last_screen()
     if (timer && boot()->set_timer(timer, efi::TimerRelative, farewell_time) == efi::SUCCESS) {
         for (;;) {
             efi::Event events[2] = {timer, blink.timer};
-            uint64_t index;
+            efi::Uintn index;
             if (boot()->wait_for_event(blink.timer ? 2 : 1, events, &index) != efi::SUCCESS
                 || index == 0)
                 break;
@@ -528,7 +528,7 @@ void uefi_console_end()
     // Each text screen in the mode it was found in, which clears it.
     for (size_t i = 0; i < text_count; ++i)
         if (texts[i].out->mode->mode != texts[i].mode)
-            texts[i].out->set_mode(texts[i].out, static_cast<uint64_t>(texts[i].mode));
+            texts[i].out->set_mode(texts[i].out, static_cast<efi::Uintn>(texts[i].mode));
 }
 
 namespace platform {
@@ -570,7 +570,7 @@ void finish()
 {
     // The last bells are heard out before the PC goes on.
     while (bells.sound != Sound::idle) {
-        uint64_t index;
+        efi::Uintn index;
         if (boot()->wait_for_event(1, &bells.timer, &index) == efi::SUCCESS)
             timer_ran_out();
         else

@@ -1,6 +1,7 @@
 // The little of the firmware's interface that the program uses, declared
-// here as the firmware lays it out for x86_64 (its calls are the Microsoft
-// x64 convention, this target's own). Tables are declared up to the last
+// here as the firmware lays it out for each of its architectures: its calls
+// are each target's own convention (Microsoft's x64, AAPCS64, cdecl on
+// IA32), its UINTN as wide as a pointer. Tables are declared up to the last
 // entry used, earlier entries that are not used as placeholders.
 #pragma once
 
@@ -9,12 +10,14 @@
 
 namespace efi {
 
-using Status = std::uint64_t;
+// The firmware's UINTN.
+using Uintn = std::uintptr_t;
+using Status = Uintn;
 using Handle = void*;
 using Event = void*;
 using Boolean = std::uint8_t;
 
-constexpr Status error_bit = std::uint64_t{1} << 63;
+constexpr Status error_bit = Status{1} << (sizeof(Status) * 8 - 1);
 constexpr Status SUCCESS = 0;
 constexpr Status NOT_READY = error_bit | 6;
 constexpr Status BUFFER_TOO_SMALL = error_bit | 5;
@@ -59,12 +62,12 @@ struct SimpleTextOutput {
     Status (*reset)(SimpleTextOutput* self, Boolean extended_verification);
     Status (*output_string)(SimpleTextOutput* self, const char16_t* text);
     Status (*test_string)(SimpleTextOutput* self, const char16_t* text);
-    Status (*query_mode)(SimpleTextOutput* self, std::uint64_t mode, std::uint64_t* columns,
-                         std::uint64_t* rows);
-    Status (*set_mode)(SimpleTextOutput* self, std::uint64_t mode);
-    Status (*set_attribute)(SimpleTextOutput* self, std::uint64_t attribute);
+    Status (*query_mode)(SimpleTextOutput* self, Uintn mode, Uintn* columns,
+                         Uintn* rows);
+    Status (*set_mode)(SimpleTextOutput* self, Uintn mode);
+    Status (*set_attribute)(SimpleTextOutput* self, Uintn attribute);
     Status (*clear_screen)(SimpleTextOutput* self);
-    Status (*set_cursor_position)(SimpleTextOutput* self, std::uint64_t column, std::uint64_t row);
+    Status (*set_cursor_position)(SimpleTextOutput* self, Uintn column, Uintn row);
     Status (*enable_cursor)(SimpleTextOutput* self, Boolean visible);
     SimpleTextOutputMode* mode;
 };
@@ -100,9 +103,9 @@ struct GraphicsOutputMode {
     std::uint32_t max_mode;
     std::uint32_t mode;
     GraphicsOutputModeInformation* info;
-    std::uint64_t size_of_info;
+    Uintn size_of_info;
     std::uint64_t frame_buffer_base;
-    std::uint64_t frame_buffer_size;
+    Uintn frame_buffer_size;
 };
 
 // A pixel as Blt takes it, whatever the display's own format.
@@ -128,9 +131,8 @@ struct GraphicsOutput {
     void* unused[2];
     // delta: the bytes of a row of the buffer; 0 if it is width pixels.
     Status (*blt)(GraphicsOutput* self, BltPixel* buffer, BltOperation operation,
-                  std::uint64_t source_x, std::uint64_t source_y, std::uint64_t x,
-                  std::uint64_t y, std::uint64_t width, std::uint64_t height,
-                  std::uint64_t delta);
+                  Uintn source_x, Uintn source_y, Uintn x, Uintn y, Uintn width,
+                  Uintn height, Uintn delta);
     GraphicsOutputMode* mode;
 };
 
@@ -139,7 +141,7 @@ constexpr Guid GRAPHICS_OUTPUT_GUID = {
 
 // An event that is signalled when its timer runs out, and nothing else.
 constexpr std::uint32_t EVT_TIMER = 0x80000000;
-constexpr std::uint64_t TPL_APPLICATION = 4;
+constexpr Uintn TPL_APPLICATION = 4;
 
 enum TimerDelay : std::uint32_t { TimerCancel, TimerPeriodic, TimerRelative };
 
@@ -150,11 +152,11 @@ struct BootServices {
     TableHeader header;
     // From RaiseTPL to FreePool.
     void* unused_1[7];
-    Status (*create_event)(std::uint32_t type, std::uint64_t notify_tpl, void* notify_function,
+    Status (*create_event)(std::uint32_t type, Uintn notify_tpl, void* notify_function,
                            void* notify_context, Event* event);
     // The trigger time in units of 100 ns.
     Status (*set_timer)(Event event, TimerDelay type, std::uint64_t trigger_time);
-    Status (*wait_for_event)(std::uint64_t count, Event* events, std::uint64_t* index);
+    Status (*wait_for_event)(Uintn count, Event* events, Uintn* index);
     // SignalEvent.
     void* unused_2;
     Status (*close_event)(Event event);
@@ -167,10 +169,10 @@ struct BootServices {
     void* unused_4[2];
     // size: the buffer's bytes, and then the handles' that were found.
     Status (*locate_handle)(std::uint32_t search_type, const Guid* protocol, void* search_key,
-                            std::uint64_t* size, Handle* buffer);
+                            Uintn* size, Handle* buffer);
     // From LocateDevicePath to Stall.
     void* unused_5[9];
-    Status (*set_watchdog_timer)(std::uint64_t timeout, std::uint64_t code, std::uint64_t size,
+    Status (*set_watchdog_timer)(Uintn timeout, std::uint64_t code, Uintn size,
                                  const char16_t* data);
     // From ConnectController to LocateHandleBuffer.
     void* unused_6[7];
@@ -191,24 +193,32 @@ struct SystemTable {
     BootServices* boot_services;
 };
 
-// Offsets as the firmware's interface fixes them.
-static_assert(offsetof(BootServices, create_event) == 0x50);
-static_assert(offsetof(BootServices, set_timer) == 0x58);
-static_assert(offsetof(BootServices, wait_for_event) == 0x60);
-static_assert(offsetof(BootServices, close_event) == 0x70);
-static_assert(offsetof(BootServices, check_event) == 0x78);
-static_assert(offsetof(BootServices, handle_protocol) == 0x98);
-static_assert(offsetof(BootServices, locate_handle) == 0xB0);
-static_assert(offsetof(BootServices, set_watchdog_timer) == 0x100);
-static_assert(offsetof(BootServices, locate_protocol) == 0x140);
-static_assert(offsetof(GraphicsOutput, mode) == 0x18);
+// Offsets as the firmware's interface fixes them, with 64-bit pointers and
+// with 32-bit ones.
+constexpr std::size_t at(std::size_t of_64, std::size_t of_32)
+{
+    return sizeof(void*) == 8 ? of_64 : of_32;
+}
+static_assert(sizeof(void*) == 8 || sizeof(void*) == 4);
+static_assert(sizeof(Uintn) == sizeof(void*));
+static_assert(offsetof(BootServices, create_event) == at(0x50, 0x34));
+static_assert(offsetof(BootServices, set_timer) == at(0x58, 0x38));
+static_assert(offsetof(BootServices, wait_for_event) == at(0x60, 0x3C));
+static_assert(offsetof(BootServices, close_event) == at(0x70, 0x44));
+static_assert(offsetof(BootServices, check_event) == at(0x78, 0x48));
+static_assert(offsetof(BootServices, handle_protocol) == at(0x98, 0x58));
+static_assert(offsetof(BootServices, locate_handle) == at(0xB0, 0x64));
+static_assert(offsetof(BootServices, set_watchdog_timer) == at(0x100, 0x8C));
+static_assert(offsetof(BootServices, locate_protocol) == at(0x140, 0xAC));
+static_assert(offsetof(GraphicsOutput, mode) == at(0x18, 0x0C));
 static_assert(offsetof(GraphicsOutputModeInformation, pixels_per_scan_line) == 0x20);
-static_assert(offsetof(GraphicsOutputMode, frame_buffer_size) == 0x20);
-static_assert(offsetof(SystemTable, con_in) == 0x30);
-static_assert(offsetof(SystemTable, con_out) == 0x40);
-static_assert(offsetof(SystemTable, std_err) == 0x50);
-static_assert(offsetof(SystemTable, boot_services) == 0x60);
-static_assert(offsetof(SimpleTextOutput, mode) == 0x48);
+static_assert(offsetof(GraphicsOutputMode, frame_buffer_base) == at(0x18, 0x10));
+static_assert(offsetof(GraphicsOutputMode, frame_buffer_size) == at(0x20, 0x18));
+static_assert(offsetof(SystemTable, con_in) == at(0x30, 0x24));
+static_assert(offsetof(SystemTable, con_out) == at(0x40, 0x2C));
+static_assert(offsetof(SystemTable, std_err) == at(0x50, 0x34));
+static_assert(offsetof(SystemTable, boot_services) == at(0x60, 0x3C));
+static_assert(offsetof(SimpleTextOutput, mode) == at(0x48, 0x24));
 
 // The table the entry point was given, for the console.
 extern SystemTable* system;
