@@ -38,7 +38,8 @@ import usb_image  # noqa: E402
 
 # The UEFI programs, each a tree's file by the name its firmware boots: on
 # the stick and the CD, and a download of its own for a network boot.
-EFI_PROGRAMS = (("uefi", "BOOTX64.EFI"),)
+EFI_PROGRAMS = (("uefi", "BOOTX64.EFI"), ("uefi-arm64", "BOOTAA64.EFI"),
+                ("uefi-ia32", "BOOTIA32.EFI"))
 
 WINDOWS_README = """prankshell {version} for 64-bit Windows
 
@@ -214,7 +215,8 @@ def main():
     env = {name: os.environ[name] for name in ("PATH", "HOME", "TMPDIR") if name in os.environ}
     env.update(LC_ALL="C.UTF-8", TZ="UTC", SOURCE_DATE_EPOCH=str(epoch))
     os.umask(0o022)
-    for preset in ("linux-x86_64", "linux-arm64", "windows", "dos", "web", "package", "uefi"):
+    for preset in ("linux-x86_64", "linux-arm64", "windows", "dos", "web", "package",
+                   *(tree for tree, _ in EFI_PROGRAMS)):
         build(source, os.path.join(trees, preset), "--preset", preset, env=env)
     # The BIOS tree's own tests are not wanted for a release.
     build(source, os.path.join(trees, "bios"), "--preset", "bios", "-DBUILD_TESTING=OFF",

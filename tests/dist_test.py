@@ -28,6 +28,10 @@ import harness  # noqa: E402
 from install_test import installed  # noqa: E402
 
 SOURCE = TREE = VERSION = FIRST = None
+# The UEFI programs, each by the name its firmware boots: its PE machine
+# and optional header (PE32+ or, for 32-bit UEFI, PE32).
+EFIS = {"BOOTX64.EFI": (0x8664, 0x20B), "BOOTAA64.EFI": (0xAA64, 0x20B),
+        "BOOTIA32.EFI": (0x014C, 0x10B)}
 
 
 def run(*command, **how):
@@ -108,9 +112,9 @@ class Downloads(unittest.TestCase):
             "SHA256SUMS", f"{self.name}-linux-arm64", f"{self.name}-linux-x86_64",
             f"{self.name}-windows-x86_64.zip", f"{self.name}.html", f"{self.name}.tar.gz",
             f"{self.name}.buildinfo", f"prankshell_{VERSION}_amd64.deb", "PRANKSHL.COM",
-            f"{self.name}-usb.img", f"{self.name}.iso", "BOOTX64.EFI"]))
+            f"{self.name}-usb.img", f"{self.name}.iso", *EFIS]))
         self.assertEqual(run("sha256sum", "--strict", "-c", "SHA256SUMS", cwd=self.out).count(": OK"),
-                         11)
+                         13)
 
     def test_the_dos_program_is_a_com_of_8_kib_at_most(self):
         with open(self.path("PRANKSHL.COM"), "rb") as f:
@@ -124,26 +128,30 @@ class Downloads(unittest.TestCase):
         return time.gmtime(int(run("git", "-C", SOURCE, "log", "-1", "--format=%ct")))
 
     def boot_volume(self, volume, bits):
-        """A FAT volume holding the UEFI program in \\EFI\\BOOT: sound, by
-        dosfstools' own check, of FAT entries of bits, holding one file as
-        mtools reads it, every entry (the label, the folders, . and .., the
-        file) made and written at the commit, in UTC, to FAT's two seconds.
-        Returns the file's bytes."""
+        """A FAT volume holding the UEFI programs in \\EFI\\BOOT: sound, by
+        dosfstools' own check, of FAT entries of bits, holding those files
+        alone as mtools reads them, every entry (the label, the folders, .
+        and .., the files) made and written at the commit, in UTC, to FAT's
+        two seconds. Fails unless each file is the download of its name."""
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "volume")
             with open(path, "wb") as f:
                 f.write(volume)
             said = run("fsck.fat", "-n", "-v", path)
             self.assertIn(f"{bits} bit entries", said)
-            self.assertRegex(said, r"volume: 4 files, \d+/\d+ clusters")
-            self.assertEqual(run("mdir", "-i", path, "-/", "-b", "::").split(),
-                             ["::/EFI/", "::/EFI/BOOT/", "::/EFI/BOOT/BOOTX64.EFI"])
-            efi = subprocess.run(["mtype", "-i", path, "::/EFI/BOOT/BOOTX64.EFI"],
-                                 capture_output=True, check=True).stdout
+            self.assertRegex(said, rf"volume: {3 + len(EFIS)} files, \d+/\d+ clusters")
+            self.assertEqual(sorted(run("mdir", "-i", path, "-/", "-b", "::").split()),
+                             sorted(["::/EFI/", "::/EFI/BOOT/",
+                                     *(f"::/EFI/BOOT/{name}" for name in EFIS)]))
+            for name in EFIS:
+                efi = subprocess.run(["mtype", "-i", path, f"::/EFI/BOOT/{name}"],
+                                     capture_output=True, check=True).stdout
+                with open(self.path(name), "rb") as f:
+                    self.assertEqual(efi, f.read(), name)
         stamp = self.commit_stamp()
         want = (*stamp[:5], stamp.tm_sec // 2 * 2)
         names = [b"PRANKSHELL ", b"EFI        ", b".          ", b"..         ",
-                 b"BOOT       ", b"BOOTX64 EFI"]
+                 b"BOOT       ", *(name.replace(".", " ").encode() for name in EFIS)]
         found = [at for at in range(0, len(volume), 32) if volume[at:at + 11] in names
                  and volume[at + 11] in (0x08, 0x10, 0x20)]
         self.assertEqual(sorted(volume[at:at + 11] for at in found),
@@ -154,7 +162,6 @@ class Downloads(unittest.TestCase):
                 self.assertEqual((1980 + (date >> 9), date >> 5 & 15, date & 31, clock >> 11,
                                   clock >> 5 & 63, (clock & 31) * 2), want,
                                  (volume[at:at + 11], clock_at))
-        return efi
 
     def test_the_usb_image_holds_the_bios_program_and_a_fat_partition_with_the_efi(self):
         path = self.path(f"{self.name}-usb.img")
@@ -173,21 +180,21 @@ class Downloads(unittest.TestCase):
         program = image[512:2048 * 512].rstrip(b"\0")
         self.assertTrue(program)
         self.assertLessEqual(len(program), 16 * 1024)
-        efi = self.boot_volume(image[2048 * 512:], 16)
-        with open(self.path("BOOTX64.EFI"), "rb") as f:
-            self.assertEqual(efi, f.read())
+        self.boot_volume(image[2048 * 512:], 16)
 
-    def test_the_efi_is_an_x86_64_efi_application_of_32_kib_at_most(self):
-        with open(self.path("BOOTX64.EFI"), "rb") as f:
-            efi = f.read()
-        # A PE32+ image for x86-64, for the EFI application subsystem.
-        self.assertLessEqual(len(efi), 32 * 1024)
-        self.assertEqual(efi[:2], b"MZ")
-        pe = struct.unpack_from("<I", efi, 0x3C)[0]
-        self.assertEqual(efi[pe:pe + 4], b"PE\0\0")
-        self.assertEqual(struct.unpack_from("<H", efi, pe + 4)[0], 0x8664)
-        self.assertEqual(struct.unpack_from("<HH", efi, pe + 24)[0], 0x20B)
-        self.assertEqual(struct.unpack_from("<H", efi, pe + 24 + 68)[0], 10)
+    def test_each_efi_is_an_efi_application_of_its_machine_of_32_kib_at_most(self):
+        for name, (machine, header) in EFIS.items():
+            with self.subTest(name):
+                with open(self.path(name), "rb") as f:
+                    efi = f.read()
+                self.assertLessEqual(len(efi), 32 * 1024)
+                self.assertEqual(efi[:2], b"MZ")
+                pe = struct.unpack_from("<I", efi, 0x3C)[0]
+                self.assertEqual(efi[pe:pe + 4], b"PE\0\0")
+                self.assertEqual(struct.unpack_from("<H", efi, pe + 4)[0], machine)
+                self.assertEqual(struct.unpack_from("<H", efi, pe + 24)[0], header)
+                # The EFI application subsystem.
+                self.assertEqual(struct.unpack_from("<H", efi, pe + 24 + 68)[0], 10)
 
     def test_the_cd_image_boots_the_bios_program_by_floppy_emulation_and_the_efi(self):
         with open(self.path(f"{self.name}.iso"), "rb") as f:
@@ -224,9 +231,7 @@ class Downloads(unittest.TestCase):
         # entry gives, holding the same program as the stick.
         self.assertEqual(uefi[:2], b"\x88\x00")
         count, start = struct.unpack_from("<HI", uefi, 6)
-        efi = self.boot_volume(iso[start * 2048:start * 2048 + count * 512], 12)
-        with open(self.path("BOOTX64.EFI"), "rb") as f:
-            self.assertEqual(efi, f.read())
+        self.boot_volume(iso[start * 2048:start * 2048 + count * 512], 12)
 
     def test_the_readmes_sizes_are_those_of_the_files(self):
         # In KB of 1,000 bytes, the page's gzipped size too. Each compiler
@@ -237,7 +242,7 @@ class Downloads(unittest.TestCase):
         with open(os.path.join(SOURCE, "README.md")) as f:
             rows = re.findall(r"^\| `([^`]+)` \| [^|]* \| ([^|]+) \|$", f.read(), re.M)
         sizes = {name: said for name, said in rows if said.strip()}
-        self.assertEqual(len(sizes), 9, rows)
+        self.assertEqual(len(sizes), 11, rows)
         for name, said in sizes.items():
             with self.subTest(file=name):
                 with open(self.path(name), "rb") as f:

@@ -1,7 +1,7 @@
-"""The USB image on a bare PC, in qemu, booted three ways: by BIOS from a
-hard disk, by BIOS from a 1.44 MB floppy holding the BIOS part alone, and by
-UEFI (OVMF); and the other UEFI programs, each from a FAT disk of its own
-(made with mtools): BOOTAA64.EFI on an ARM64 machine (uefi-arm64: AAVMF on
+"""The USB image on a bare PC, in qemu, booted five ways: by BIOS from a
+hard disk, by BIOS from a 1.44 MB floppy holding the BIOS part alone, by
+UEFI (OVMF), and by the UEFI of other machines, each from the stick's
+program for it: BOOTAA64.EFI on an ARM64 machine (uefi-arm64: AAVMF on
 qemu's virt, its display ramfb at 800 by 600, a USB keyboard), and
 BOOTIA32.EFI on a PC with 32-bit UEFI (uefi-ia32: OVMF's IA32 build). Each
 session of one table is typed at each, and at the native program in tmux
@@ -76,8 +76,7 @@ Each qemu runs in a process group of its own, with a keeper that ends it
 however the test ends, as DOSBox is kept. How long each session took, from
 qemu's start to its last screen, is printed; it decides nothing.
 
-Usage: pc_test.py NATIVE-PRANKSHELL USB.img FLOPPY.img BOOTAA64.EFI BOOTIA32.EFI
-        [-- TEST...]
+Usage: pc_test.py NATIVE-PRANKSHELL USB.img FLOPPY.img [-- TEST...]
 PC_WAYS, if set, names the ways to boot (bios-disk bios-floppy uefi
 uefi-arm64 uefi-ia32); the BIOS set-ups are booted with bios-disk.
 """
@@ -574,10 +573,9 @@ def firmware(name):
 
 
 class Machine:
-    """A UEFI machine other than the x86-64 PC, booted from a FAT disk that
-    holds its own .EFI (EFI_FILES, given on the command line) as
-    \\EFI\\BOOT\\file, with a next disk holding the test's own application
-    for it. arch: the hand-over's (handover_efi); usb_keys: its keyboard
+    """A UEFI machine other than the x86-64 PC, booted from the stick, which
+    holds its .EFI as \\EFI\\BOOT\\file, with a next disk holding the
+    test's own application for it. arch: the hand-over's (handover_efi); usb_keys: its keyboard
     is on USB, not PS/2; silent: it has no PC speaker; status: what qemu
     ends with once the hand-over has run."""
 
@@ -618,7 +616,6 @@ MACHINES = {
 ARM_ICOUNT, ARM_TICK_NANOSECONDS = "shift=2", 16
 # The ARM64 prompt, in qemu's time: AAVMF, under TCG, is slow.
 ARM_PROMPT_SECONDS = 60
-EFI_FILES = {}
 
 
 def efi_disk(path, name, data):
@@ -817,8 +814,7 @@ class Pc:
             shutil.copyfile(USB, self.path("usb.img"))
             command += ["-machine", "pc,accel=tcg", *self.variant.devices(self)]
         elif machine:
-            with open(EFI_FILES[way], "rb") as f:
-                efi_disk(self.path("usb.img"), machine.file, f.read())
+            shutil.copyfile(USB, self.path("usb.img"))
             with open(self.serial, "wb"):
                 pass
             buses = [{}, {}] if machine.disk_options else [dict(bus="ide.0"), dict(bus="ide.1")]
@@ -1313,7 +1309,6 @@ class Sessions(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    NATIVE, USB, FLOPPY, EFI_FILES["uefi-arm64"], EFI_FILES["uefi-ia32"] = map(
-        os.path.abspath, harness.command_line(
-            "NATIVE-PRANKSHELL USB.img FLOPPY.img BOOTAA64.EFI BOOTIA32.EFI", 5))
+    NATIVE, USB, FLOPPY = map(os.path.abspath, harness.command_line(
+        "NATIVE-PRANKSHELL USB.img FLOPPY.img", 3))
     unittest.main(verbosity=2)
