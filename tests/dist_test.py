@@ -151,7 +151,7 @@ class Downloads(unittest.TestCase):
         stamp = self.commit_stamp()
         want = (*stamp[:5], stamp.tm_sec // 2 * 2)
         names = [b"PRANKSHELL ", b"EFI        ", b".          ", b"..         ",
-                 b"BOOT       ", *(name.replace(".", " ").encode() for name in EFIS)]
+                 b"BOOT       ", *(f"{name[:-4]:8}{name[-3:]}".encode() for name in EFIS)]
         found = [at for at in range(0, len(volume), 32) if volume[at:at + 11] in names
                  and volume[at + 11] in (0x08, 0x10, 0x20)]
         self.assertEqual(sorted(volume[at:at + 11] for at in found),
