@@ -563,13 +563,16 @@ class Variant:
     its text mode's size; whether EXIT is to start the test's system,
     rather than hand the PC to a next boot device; and check(pc), which
     says, once the prompt shows, if the set-up was not in force (None if
-    it was), so that a session cannot pass without it."""
+    it was), so that a session cannot pass without it. With uefi, it is
+    booted by OVMF from devices(pc) instead, the stick not among them
+    unless devices puts it there."""
 
     def __init__(self, name, sessions, devices, columns=COLUMNS, rows=ROWS, system=False,
-                 check=None):
+                 check=None, uefi=False):
         self.name, self.sessions, self.devices = name, sessions, devices
         self.columns, self.rows, self.system = columns, rows, system
         self.check = check or (lambda pc: None)
+        self.uefi = uefi
 
 
 def file_of(pc, name, data):
@@ -688,7 +691,8 @@ class Pc:
                    "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                    "-trace", "memory_region_ops_write", "-trace", "ps2_put_keycode",
                    "-trace", "ps2_read_data"]
-        if way != "uefi":
+        uefi = way == "uefi" or bool(self.variant and self.variant.uefi)
+        if not uefi:
             command += ["-icount", ICOUNT, "-trace", "pic_set_irq"]
         # The next boot device: a disk holding the test's own boot sector
         # and EFI application.
@@ -704,23 +708,26 @@ class Pc:
             shutil.copyfile(USB, self.path("usb.img"))
             command += ["-machine", "pc,accel=tcg", *disk("usb", self.path("usb.img"), 0),
                         *floppy(next_floppy, 1)]
-        elif self.variant:
-            shutil.copyfile(USB, self.path("usb.img"))
+        elif self.variant and not uefi:
+            if USB:
+                shutil.copyfile(USB, self.path("usb.img"))
             command += ["-machine", "pc,accel=tcg", *self.variant.devices(self)]
         elif way == "bios-floppy":
             shutil.copyfile(FLOPPY, self.path("floppy.img"))
             command += ["-machine", "pc,accel=tcg", *floppy(self.path("floppy.img"), 0),
                         *disk("next", next_disk, 1)]
         else:
-            shutil.copyfile(USB, self.path("usb.img"))
+            if not self.variant:
+                shutil.copyfile(USB, self.path("usb.img"))
             shutil.copyfile(firmware("OVMF_VARS_4M.fd"), self.path("vars.fd"))
             with open(self.serial, "wb"):
                 pass
             command += ["-machine", "q35,accel=tcg",
                         "-drive", f"if=pflash,format=raw,readonly=on,file={firmware('OVMF_CODE_4M.fd')}",
                         "-drive", f"if=pflash,format=raw,file={self.path('vars.fd')}",
-                        *disk("usb", self.path("usb.img"), 0, "ide.0"),
-                        *disk("next", next_disk, 1, "ide.1"),
+                        *(self.variant.devices(self) if self.variant else
+                          [*disk("usb", self.path("usb.img"), 0, "ide.0"),
+                           *disk("next", next_disk, 1, "ide.1")]),
                         "-serial", f"file:{self.serial}"]
             # The serial console, drawn by a terminal, whose server is kept
             # as qemu is.
