@@ -8,7 +8,11 @@ runs in (image, .bss, and the stack above them). With --check, exits 1 if
 the boot code or the program is over its budget, or the file is not laid
 out as a disk's start must be.
 
-Usage: bios_size.py prankshell-bios.bin MAP OBJECTS-FOLDER LLVM-NM [--check]
+With --network, the file is the network boot file, which a PXE ROM loads
+whole: the same layout, and the whole file, sector 0 too, against its own
+16 KiB.
+
+Usage: bios_size.py prankshell-bios.bin MAP OBJECTS-FOLDER LLVM-NM [--network] [--check]
 """
 import os
 import re
@@ -20,6 +24,7 @@ import dos_size  # noqa: E402
 
 BOOT_BUDGET = 440
 BUDGET = 16384
+NETWORK_BUDGET = 16384
 SECTOR = 512
 SEGMENT = 0x10000
 
@@ -31,8 +36,8 @@ def symbol_at(layout, name):
 
 
 def main():
-    check = "--check" in sys.argv
-    program, map_file, folder, nm = [a for a in sys.argv[1:] if a != "--check"]
+    check, network = "--check" in sys.argv, "--network" in sys.argv
+    program, map_file, folder, nm = [a for a in sys.argv[1:] if a not in ("--check", "--network")]
     home = dos_size.symbol_homes(folder, nm)
     home["start"] = "bios_start.cpp"
     with open(map_file) as f:
@@ -66,7 +71,9 @@ def main():
     print(f"program: {program_bytes} bytes in {program_bytes // SECTOR} sectors, budget {BUDGET}: "
           f"{loaded} of code and data, {program_bytes - loaded} of alignment and filling"
           + ("  OVER" if program_bytes > BUDGET else ""))
-    print(f"{os.path.basename(program)}: {len(image)} bytes")
+    print(f"{os.path.basename(program)}: {len(image)} bytes"
+          + (f", budget {NETWORK_BUDGET} for the network boot file"
+             + ("  OVER" if len(image) > NETWORK_BUDGET else "") if network else ""))
     print(f"segment 07C0h: image to {load_end:X}h, .bss {bss_end - bss_start} bytes to "
           f"{bss_end:X}h, stack {SEGMENT - bss_end} bytes to the top")
 
@@ -75,6 +82,8 @@ def main():
         failed.append(f"the boot code is {boot} bytes, over {BOOT_BUDGET}")
     if program_bytes > BUDGET:
         failed.append(f"the program is {program_bytes} bytes, over {BUDGET}")
+    if network and len(image) > NETWORK_BUDGET:
+        failed.append(f"the network boot file is {len(image)} bytes, over {NETWORK_BUDGET}")
     if len(image) % SECTOR or len(image) != load_end:
         failed.append(f"the file is {len(image)} bytes, not the {load_end} of whole sectors laid out")
     if any(image[boot:SECTOR - 2]) or image[SECTOR - 2:SECTOR] != b"\x55\xaa":

@@ -232,6 +232,8 @@ def main():
     for tree, built, given in (("linux-x86_64", "prankshell", f"{name}-linux-x86_64"),
                                ("linux-arm64", "prankshell", f"{name}-linux-arm64"),
                                ("web", "prankshell.html", f"{name}.html"),
+                               # A PC's network boot by BIOS loads it whole.
+                               ("bios", "prankshell-bios-pxe.bin", f"{name}-bios-pxe.bin"),
                                # DOS's name for it, eight letters and three.
                                ("dos", "PRANKSHL.COM", "PRANKSHL.COM"),
                                ("package", f"prankshell_{version}_amd64.deb",

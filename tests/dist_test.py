@@ -112,9 +112,9 @@ class Downloads(unittest.TestCase):
             "SHA256SUMS", f"{self.name}-linux-arm64", f"{self.name}-linux-x86_64",
             f"{self.name}-windows-x86_64.zip", f"{self.name}.html", f"{self.name}.tar.gz",
             f"{self.name}.buildinfo", f"prankshell_{VERSION}_amd64.deb", "PRANKSHL.COM",
-            f"{self.name}-usb.img", f"{self.name}.iso", *EFIS]))
+            f"{self.name}-usb.img", f"{self.name}.iso", f"{self.name}-bios-pxe.bin", *EFIS]))
         self.assertEqual(run("sha256sum", "--strict", "-c", "SHA256SUMS", cwd=self.out).count(": OK"),
-                         13)
+                         14)
 
     def test_the_dos_program_is_a_com_of_8_kib_at_most(self):
         with open(self.path("PRANKSHL.COM"), "rb") as f:
@@ -242,7 +242,7 @@ class Downloads(unittest.TestCase):
         with open(os.path.join(SOURCE, "README.md")) as f:
             rows = re.findall(r"^\| `([^`]+)` \| [^|]* \| ([^|]+) \|$", f.read(), re.M)
         sizes = {name: said for name, said in rows if said.strip()}
-        self.assertEqual(len(sizes), 11, rows)
+        self.assertEqual(len(sizes), 12, rows)
         for name, said in sizes.items():
             with self.subTest(file=name):
                 with open(self.path(name), "rb") as f:

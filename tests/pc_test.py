@@ -651,13 +651,16 @@ class Variant:
     its text mode's size; whether EXIT is to start the test's system,
     rather than hand the PC to a next boot device; and check(pc), which
     says, once the prompt shows, if the set-up was not in force (None if
-    it was), so that a session cannot pass without it."""
+    it was), so that a session cannot pass without it. With uefi, it is
+    booted by OVMF from devices(pc) instead, the stick not among them
+    unless devices puts it there."""
 
     def __init__(self, name, sessions, devices, columns=COLUMNS, rows=ROWS, system=False,
-                 check=None):
+                 check=None, uefi=False):
         self.name, self.sessions, self.devices = name, sessions, devices
         self.columns, self.rows, self.system = columns, rows, system
         self.check = check or (lambda pc: None)
+        self.uefi = uefi
 
 
 def file_of(pc, name, data):
@@ -788,10 +791,12 @@ class Pc:
                    "-display", "none", *display, "-m", "128",
                    "-qmp", f"unix:{self.qmp_path},server=on,wait=off",
                    "-trace", "memory_region_ops_write", "-trace", "ps2_put_keycode",
-                   "-trace", "ps2_read_data", "-trace", "usb_xhci_xfer_success", "-trace", "arm_gt_recalc"]
+                   "-trace", "ps2_read_data", "-trace", "usb_xhci_xfer_success",
+                   "-trace", "arm_gt_recalc"]
         if not machine:
             command += ["-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
-        if way != "uefi" and not machine:
+        uefi = way == "uefi" or bool(self.variant and self.variant.uefi)
+        if not uefi and not machine:
             command += ["-icount", ICOUNT, "-trace", "pic_set_irq"]
         # The next boot device: a disk holding the test's own boot sector
         # and EFI application.
@@ -810,8 +815,9 @@ class Pc:
             shutil.copyfile(USB, self.path("usb.img"))
             command += ["-machine", "pc,accel=tcg", *disk("usb", self.path("usb.img"), 0),
                         *floppy(next_floppy, 1)]
-        elif self.variant:
-            shutil.copyfile(USB, self.path("usb.img"))
+        elif self.variant and not uefi:
+            if USB:
+                shutil.copyfile(USB, self.path("usb.img"))
             command += ["-machine", "pc,accel=tcg", *self.variant.devices(self)]
         elif machine:
             shutil.copyfile(USB, self.path("usb.img"))
@@ -831,15 +837,17 @@ class Pc:
             command += ["-machine", "pc,accel=tcg", *floppy(self.path("floppy.img"), 0),
                         *disk("next", next_disk, 1)]
         else:
-            shutil.copyfile(USB, self.path("usb.img"))
+            if not self.variant:
+                shutil.copyfile(USB, self.path("usb.img"))
             shutil.copyfile(firmware("OVMF_VARS_4M.fd"), self.path("vars.fd"))
             with open(self.serial, "wb"):
                 pass
             command += ["-machine", "q35,accel=tcg",
                         "-drive", f"if=pflash,format=raw,readonly=on,file={firmware('OVMF_CODE_4M.fd')}",
                         "-drive", f"if=pflash,format=raw,file={self.path('vars.fd')}",
-                        *disk("usb", self.path("usb.img"), 0, "ide.0"),
-                        *disk("next", next_disk, 1, "ide.1"),
+                        *(self.variant.devices(self) if self.variant else
+                          [*disk("usb", self.path("usb.img"), 0, "ide.0"),
+                           *disk("next", next_disk, 1, "ide.1")]),
                         "-serial", f"file:{self.serial}"]
             # The serial console, drawn by a terminal, whose server is kept
             # as qemu is.

@@ -14,9 +14,16 @@ int main();
 // sector cannot be read, it says so and hands the PC to its next boot
 // device (int 18h). ES:DI is 0000:0000 for AH=08h, against BIOSes that
 // read it.
+//
+// Booted by network, a PXE ROM has loaded the whole file at 0000:7C00h,
+// the same memory, and jumps there with DL meaning nothing: the far jump
+// goes to network_boot instead, which reads nothing and leaves boot_drive
+// 0, no hard disk, so that EXIT may start any of them. Which of the two
+// the jump takes is the link's choice (__boot_path), so that the disk's
+// boot code is not a byte longer for it.
 asm(R"(
     .section .boot, "ax"
-    .globl _boot
+    .globl _boot, network_boot, disk_boot
 _boot:
     cli
     movw $0x07c0, %ax
@@ -24,8 +31,12 @@ _boot:
     movw %ax, %es
     movw %ax, %ss
     xorw %sp, %sp
-    ljmp $0x07c0, $1f
-1:
+    ljmp $0x07c0, $__boot_path
+network_boot:
+    sti
+    cld
+    jmp _start
+disk_boot:
     sti
     cld
     movb %dl, boot_drive
@@ -109,7 +120,7 @@ last_head:
 //
 // When main has returned, all its output shown, the PC goes on to its own
 // system, as a chain loader starts it: the first hard disk other than the
-// one booted from (the BIOS data area counts them) whose sector 0 ends in
+// one booted from (any, booted by network; the BIOS data area counts them) whose sector 0 ends in
 // 55h AAh. That sector goes to 0000:7C00h, where it starts with DL 80h. If
 // it is not disk 80h itself, it finds itself there all the same: the two
 // disks' numbers are swapped for it by a handler of int 13h, left resident

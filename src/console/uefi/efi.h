@@ -86,6 +86,12 @@ struct DevicePath {
 constexpr std::uint8_t MESSAGING_DEVICE_PATH = 3;
 constexpr std::uint8_t MSG_UART_DP = 14;
 constexpr std::uint8_t END_DEVICE_PATH = 0x7F;
+// The nodes of a path through a network: a NIC's address, then the
+// protocol the file comes by.
+constexpr std::uint8_t MSG_MAC_ADDR_DP = 11;
+constexpr std::uint8_t MSG_IPV4_DP = 12;
+constexpr std::uint8_t MSG_IPV6_DP = 13;
+constexpr std::uint8_t MSG_URI_DP = 24;
 
 constexpr Guid DEVICE_PATH_GUID = {
     0x09576E91, 0x6D3F, 0x11D2, {0x8E, 0x39, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
@@ -139,6 +145,48 @@ struct GraphicsOutput {
 constexpr Guid GRAPHICS_OUTPUT_GUID = {
     0x9042A9DE, 0x23DC, 0x4A38, {0x96, 0xFB, 0x7A, 0xDE, 0xD0, 0x80, 0x51, 0x6A}};
 
+// What the firmware says of the program's own image: the device it came from.
+struct LoadedImage {
+    std::uint32_t revision;
+    Handle parent_handle;
+    void* system_table;
+    Handle device_handle;
+};
+
+constexpr Guid LOADED_IMAGE_GUID = {
+    0x5B1B31A1, 0x9562, 0x11D2, {0x8E, 0x3F, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
+
+// The boot manager's variables: BootOrder, BootCurrent, BootNext, Boot####.
+constexpr Guid GLOBAL_VARIABLE_GUID = {
+    0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
+constexpr std::uint32_t VARIABLE_NON_VOLATILE = 1;
+constexpr std::uint32_t VARIABLE_BOOTSERVICE_ACCESS = 2;
+constexpr std::uint32_t VARIABLE_RUNTIME_ACCESS = 4;
+
+// A Boot#### variable's attributes: in use; not shown in menus; an
+// application (the firmware's own menu, a shell) rather than a system.
+constexpr std::uint32_t LOAD_OPTION_ACTIVE = 0x1;
+constexpr std::uint32_t LOAD_OPTION_HIDDEN = 0x8;
+constexpr std::uint32_t LOAD_OPTION_CATEGORY_APP = 0x100;
+
+enum ResetType : std::uint32_t { ResetCold, ResetWarm };
+
+struct RuntimeServices {
+    TableHeader header;
+    // From GetTime to ConvertPointer.
+    void* unused_1[6];
+    // size: the buffer's bytes, and then the variable's.
+    Status (*get_variable)(const char16_t* name, const Guid* vendor, std::uint32_t* attributes,
+                           Uintn* size, void* data);
+    // GetNextVariableName.
+    void* unused_2;
+    Status (*set_variable)(const char16_t* name, const Guid* vendor, std::uint32_t attributes,
+                           Uintn size, const void* data);
+    // GetNextHighMonotonicCount.
+    void* unused_3;
+    void (*reset_system)(ResetType type, Status status, Uintn size, const void* data);
+};
+
 // An event that is signalled when its timer runs out, and nothing else.
 constexpr std::uint32_t EVT_TIMER = 0x80000000;
 constexpr Uintn TPL_APPLICATION = 4;
@@ -189,7 +237,7 @@ struct SystemTable {
     SimpleTextOutput* con_out;
     Handle standard_error_handle;
     SimpleTextOutput* std_err;
-    void* runtime_services;
+    RuntimeServices* runtime_services;
     BootServices* boot_services;
 };
 
@@ -214,6 +262,10 @@ static_assert(offsetof(GraphicsOutput, mode) == at(0x18, 0x0C));
 static_assert(offsetof(GraphicsOutputModeInformation, pixels_per_scan_line) == 0x20);
 static_assert(offsetof(GraphicsOutputMode, frame_buffer_base) == at(0x18, 0x10));
 static_assert(offsetof(GraphicsOutputMode, frame_buffer_size) == at(0x20, 0x18));
+static_assert(offsetof(RuntimeServices, get_variable) == at(0x48, 0x30));
+static_assert(offsetof(RuntimeServices, set_variable) == at(0x58, 0x38));
+static_assert(offsetof(RuntimeServices, reset_system) == at(0x68, 0x40));
+static_assert(offsetof(LoadedImage, device_handle) == at(0x18, 0x0C));
 static_assert(offsetof(SystemTable, con_in) == at(0x30, 0x24));
 static_assert(offsetof(SystemTable, con_out) == at(0x40, 0x2C));
 static_assert(offsetof(SystemTable, std_err) == at(0x50, 0x34));
