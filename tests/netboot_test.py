@@ -63,7 +63,7 @@ class Netboot(unittest.TestCase):
             runs = [pool.submit(pc_test.run_session, s, way, native[s.name]) for s, way in pairs]
             for (s, way), run in zip(pairs, runs):
                 with self.subTest(session=s.name, way=way):
-                    error, prompt, seconds, _ = run.result()
+                    error, prompt, seconds = run.result()[:3]
                     print(f"{s.name:10} {way:40} prompt "
                           + (f"{prompt:5.2f} s" if prompt else "  -    ")
                           + "  session " + (f"{seconds:5.2f} s" if seconds else "  -"))
