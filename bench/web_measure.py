@@ -318,6 +318,8 @@ def rest(engine, page):
 
 
 def main():
+    # Each figure as it comes: the whole takes minutes.
+    sys.stdout.reconfigure(line_buffering=True)
     words = sys.argv[1:]
     check = "--check" in words
     engine = "chromium"

@@ -420,7 +420,7 @@ class Screen(Page):
                                            "windowsVirtualKeyCode": 86, "modifiers": 2,
                                            "commands": ["paste"] if kind == "rawKeyDown" else []})
         b.type(".")
-        b.wait_for(lambda: b.rows()[1] == P + "ver.", "the paste once, then the full stop")
+        b.wait_for(lambda: b.rows()[1] == P + "ver.", repr(P + "ver.") + ": the paste once, then '.'")
 
     def test_a_paste_cut_into_pieces_reads_as_one(self):
         # A long paste is made into bytes 16,384 characters at a time: a
@@ -565,10 +565,12 @@ class Screen(Page):
                 # The key after, echoed once the chord's own echo is drawn.
                 b.type(".")
                 shown = P + ("di" if typed == "\b" else "dir" + typed) + "."
-                b.wait_for(lambda: b.rows()[row] == shown, repr(shown))
-                b.keys(Keys.ESCAPE)
-                self.answered("cls\n", 2)
-                row = 2
+                try:
+                    b.wait_for(lambda: b.rows()[row] == shown, repr(shown))
+                finally:
+                    b.keys(Keys.ESCAPE)
+                    self.answered("cls\n", 2)
+                    row = 2
 
     def test_the_browsers_keys_do_nothing_while_it_plays_and_are_its_own_after(self):
         b = self.browser
