@@ -3,7 +3,8 @@ driven through Selenium (Browser); WebKitGTK's MiniBrowser through its
 WebDriver, WebKitWebDriver, under an Xvfb of its own (WebKit); and Firefox,
 headless, through WebDriver BiDi (Firefox). Where the engine lets a script
 go before the page's, a stub for Web Audio counts the beeps, and every
-breach of the page's Content-Security-Policy is recorded.
+breach of the page's Content-Security-Policy is recorded. Each gives the
+CPU time of the browser's processes, from /proc.
 
 The programs are looked for on PATH, or named by the settings
 PRANKSHELL_CHROMIUM, PRANKSHELL_CHROMEDRIVER, PRANKSHELL_WEBKITWEBDRIVER,
