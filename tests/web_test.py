@@ -197,29 +197,29 @@ class FirstKey(Page):
 
     def test_the_cursor_blinks_as_a_pcs(self):
         # On and off every 16 frames of 60 Hz, some 267 ms, as the VGA's
-        # cursor: counted over 4 s of the blink's own timeline, sought a
-        # frame at a time, with no clock. 10 to 20 changes are phases of
-        # 200 to 400 ms.
+        # cursor, by a timer of the page's; and it snaps: each flip, made
+        # here by calling the timer's callback, with no clock, leaves it
+        # wholly shown or wholly hidden, with no animation or transition
+        # running on it.
         b = self.browser
         b.start()
-        shown = b.js("const cursor = document.getElementById('cursor');"
-                     "const blinks = cursor.getAnimations(); const seen = [];"
-                     "blinks.forEach(a => a.pause());"
-                     "for (let frame = 0; frame <= 240; frame++) {"
-                     " blinks.forEach(a => { a.currentTime = frame * 1000 / 60; });"
-                     " const style = getComputedStyle(cursor);"
-                     " seen.push(style.visibility === 'visible' && style.opacity > 0.5); }"
-                     "return seen")
-        changes = sum(a != b for a, b in zip(shown, shown[1:]))
-        self.assertTrue(shown[0], "the cursor hidden as the blink begins")
-        self.assertTrue(10 <= changes <= 20, f"{changes} changes in 4 s: "
-                        + "".join("#" if on else "." for on in shown))
+        delays, phases = b.js(
+            "const cursor = document.getElementById('cursor');"
+            "const timers = __intervals.filter(t => !t.cleared); const phases = [];"
+            "for (let flip = 0; flip < 4; flip++) {"
+            " timers.forEach(t => t.run()); const style = getComputedStyle(cursor);"
+            " phases.push([style.visibility, style.opacity, cursor.getAnimations().length]); }"
+            "return [timers.map(t => t.delay), phases]")
+        self.assertEqual(len(delays), 1, delays)
+        self.assertTrue(200 <= delays[0] <= 400, f"a blink of {delays[0]} ms")
+        shown = [visibility for visibility, _, _ in phases]
+        self.assertIn(shown[:2], (["visible", "hidden"], ["hidden", "visible"]), phases)
+        self.assertEqual(phases, [[shown[i % 2], "1", 0] for i in range(4)])
 
     def test_an_idle_page_does_no_style_work_each_frame(self):
-        # Chromium's own counts, over 2 s of its own clock: the blink is the
-        # compositor's, and restyles nothing. Restyled on every frame, the
-        # page would do some 60 a second; by a timer at the blink's rate, 4;
-        # and the text box's caret blinking, 2.
+        # Chromium's own counts, over 2 s of its own clock: the page restyles
+        # only for the blink's flips, 3.75 a second. Restyled on every frame,
+        # as by an animation of visibility, it would do some 60.
         b = self.browser
         b.start()
         cdp = b.driver.execute_cdp_cmd
@@ -232,7 +232,7 @@ class FirstKey(Page):
         b.js_promise("return new Promise(done => setTimeout(done, 2000))")
         after = metrics()
         seconds = after["Timestamp"] - before["Timestamp"]
-        self.assertLess((after["RecalcStyleCount"] - before["RecalcStyleCount"]) / seconds, 1)
+        self.assertLess((after["RecalcStyleCount"] - before["RecalcStyleCount"]) / seconds, 5)
 
 
 class Screen(Page):
@@ -326,6 +326,7 @@ class Screen(Page):
     def test_a_typed_line_stops_at_4095_characters(self):
         b = self.browser
         b.count_prompts()
+        b.js("__ringOut()")
         beeps = b.beeps()
         # A key typed past the limit rings the bell; the pasted ones do not,
         # or a long paste would queue a bell for each.
@@ -339,6 +340,81 @@ class Screen(Page):
         # 4,095 bytes are read 79 at a time: 52 pieces, each answered at a
         # prompt, and then ver.
         self.assertEqual(b.js("return __prompts"), 1 + 52 + 1)
+
+    def test_a_key_held_past_the_limit_rings_while_held_and_no_longer(self):
+        # Its repeats ring the bell only when none is waiting or sounding,
+        # as DOS's full keyboard buffer bounds them: a bell at a time, so
+        # that none rings on after the key is let go. The stub's bells ring
+        # only when __ringOut() says; in between, the audio rests.
+        b = self.browser
+        b.js("__ringOut()")
+        self.assertEqual(b.js("return __audio.state"), "suspended")
+        beeps = b.beeps()
+        # The prompt and 4,095 characters, up to the 19th cell of the last row.
+        b.paste("x" * 4095)
+        b.wait_for(lambda: b.cursor() == (24, 19), "the line at its limit")
+        for held in range(2):
+            with self.subTest(held=held + 1):
+                for repeat in range(30):
+                    self.key(key="y", code="KeyY", repeat=repeat > 0)
+                # Backspace after, once every repeat has been taken.
+                self.key(key="Backspace", code="Backspace")
+                b.wait_for(lambda: b.cursor() == (24, 18), "the last character taken back")
+                self.assertEqual((b.beeps(), b.js("return __audio.state")),
+                                 (beeps + 1 + held, "running"))
+                b.js("__ringOut()")
+                self.assertEqual(b.js("return __audio.state"), "suspended")
+
+    def test_at_the_end_the_sound_closes_once_rung_and_the_cursor_goes(self):
+        # As the program ends, the banner's bells are still to ring: the
+        # audio is closed once they have, and the blink stops, hidden.
+        b = self.browser
+        b.type("exit\n")
+        b.wait_for(lambda: BYE in b.rows(), "the farewell")
+        self.assertEqual(b.js("return __audio.state"), "running")
+        b.js("__ringOut()")
+        self.assertEqual(b.js("return [__audio.state, __intervals.every(t => t.cleared),"
+                              " getComputedStyle(document.getElementById('cursor')).visibility,"
+                              " document.activeElement.id]"), ["closed", True, "hidden", ""])
+
+    def test_a_held_key_repeats(self):
+        # Each repeat of a key held down acts, Escape's alone excepted
+        # (see test_dos_line_keys); checked by the key after, "."
+        b = self.browser
+        cases = [("Backspace", dict(key="Backspace", code="Backspace"), "dir /", "di"),
+                 ("Left, as Backspace", dict(key="ArrowLeft", code="ArrowLeft"), "dir /", "di"),
+                 ("a letter", dict(key="x", code="KeyX"), "d", "dxxx"),
+                 ("Right, from the last line", dict(key="ArrowRight", code="ArrowRight"), "",
+                  "dir")]
+        self.answered("dir /w\n", 4)
+        row = 4
+        for name, event, before, shown in cases:
+            with self.subTest(name):
+                b.type(before)
+                for repeat in range(3):
+                    self.key(repeat=repeat > 0, **event)
+                b.type(".")
+                shown = (P if row == 4 else "    ") + shown + "."
+                b.wait_for(lambda: b.rows()[row] == shown, repr(shown))
+                b.keys(Keys.ESCAPE)
+                row += 1
+
+    def test_a_paste_from_the_clipboard_is_typed_once(self):
+        # A real paste, from the browser's clipboard by its own paste
+        # command, as Ctrl-V gives it: its text would also go into the
+        # keyboard's box, and be typed again, were its default not stopped.
+        # (A paste event made by a script has no default at all.)
+        b = self.browser
+        cdp = b.driver.execute_cdp_cmd
+        cdp("Browser.grantPermissions", {"permissions": ["clipboardReadWrite",
+                                                          "clipboardSanitizedWrite"]})
+        b.js_promise("return navigator.clipboard.writeText('ver')")
+        for kind in ("rawKeyDown", "keyUp"):
+            cdp("Input.dispatchKeyEvent", {"type": kind, "key": "v", "code": "KeyV",
+                                           "windowsVirtualKeyCode": 86, "modifiers": 2,
+                                           "commands": ["paste"] if kind == "rawKeyDown" else []})
+        b.type(".")
+        b.wait_for(lambda: b.rows()[1] == P + "ver.", repr(P + "ver.") + ": the paste once, then '.'")
 
     def test_a_paste_cut_into_pieces_reads_as_one(self):
         # A long paste is made into bytes 16,384 characters at a time: a

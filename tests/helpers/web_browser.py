@@ -3,7 +3,8 @@ driven through Selenium (Browser); WebKitGTK's MiniBrowser through its
 WebDriver, WebKitWebDriver, under an Xvfb of its own (WebKit); and Firefox,
 headless, through WebDriver BiDi (Firefox). Where the engine lets a script
 go before the page's, a stub for Web Audio counts the beeps, and every
-breach of the page's Content-Security-Policy is recorded.
+breach of the page's Content-Security-Policy is recorded. Each gives the
+CPU time of the browser's processes, from /proc.
 
 The programs are looked for on PATH, or named by the settings
 PRANKSHELL_CHROMIUM, PRANKSHELL_CHROMEDRIVER, PRANKSHELL_WEBKITWEBDRIVER,
@@ -29,39 +30,71 @@ import xvfb
 
 WAIT_SECONDS = 10
 
-# Put in before the page's own script: the beeps are counted, not heard, with
-# the times they are to start at and each tone's frequency and times;
-# Keyboard Lock's calls are recorded; the audio runs, and full screen is granted,
-# only when asked for in a gesture, as a browser's rules say, and full screen
-# is refused as many times as __refuseFullscreen says.
-BEFORE_PAGE = """
+# Put in before the page's own script, unless the engine is asked for its
+# real audio: the beeps are counted, not heard, with the times they are to
+# start at and each tone's frequency and times; the audio runs only when
+# asked for in a gesture, as a browser's rules say, or when the page resumes
+# what it suspended itself. No clock runs it: a tone is over, and its ended
+# event comes, only when __ringOut() says that every tone so far has rung.
+AUDIO_STUB = """
 window.__beeps = 0;
 window.__beepTimes = [];
-window.__fullscreen = [];
-window.__refuseFullscreen = 0;
-window.__violations = [];
-document.addEventListener("securitypolicyviolation",
-    e => window.__violations.push(e.violatedDirective + " " + e.blockedURI));
+window.__tones = [];
 window.AudioContext = class {
     constructor() {
         this.currentTime = 0; this.destination = {}; this.state = "suspended";
+        this.rested = false;
         window.__audio = this;
     }
     resume() {
-        if (navigator.userActivation.isActive)
+        if (this.state !== "closed" && (navigator.userActivation.isActive || this.rested))
             this.state = "running";
         return Promise.resolve();
     }
+    suspend() {
+        if (this.state !== "closed") {
+            this.state = "suspended";
+            this.rested = true;
+        }
+        return Promise.resolve();
+    }
+    close() { this.state = "closed"; return Promise.resolve(); }
     createGain() { return { gain: { value: 0 }, connect: node => node }; }
     createOscillator() {
-        const tone = { type: "", frequency: { value: 0 }, connect: node => node,
+        const tone = { type: "", frequency: { value: 0 }, connect: node => node, onended: null,
                        start(at) { window.__beeps++; window.__beepTimes.push(at);
                                    window.__tones.push(tone); tone.from = at; },
                        stop(at) { tone.to = at; } };
         return tone;
     }
 };
-window.__tones = [];
+window.__ringOut = () => {
+    for (const tone of __tones) {
+        if (!tone.over) {
+            tone.over = true;
+            __audio.currentTime = Math.max(__audio.currentTime, tone.to);
+            if (tone.onended)
+                tone.onended();
+        }
+    }
+};
+"""
+# And always: the page's audio is kept as __audio; Keyboard Lock's calls are
+# recorded; full screen is granted only when asked for in a gesture, and
+# refused as many times as __refuseFullscreen says; and every timer of
+# setInterval is recorded, with its delay, its callback and whether it was
+# cleared.
+BEFORE_PAGE = """
+if (window.AudioContext) {
+    window.AudioContext = class extends window.AudioContext {
+        constructor(...args) { super(...args); window.__audio = this; }
+    };
+}
+window.__fullscreen = [];
+window.__refuseFullscreen = 0;
+window.__violations = [];
+document.addEventListener("securitypolicyviolation",
+    e => window.__violations.push(e.violatedDirective + " " + e.blockedURI));
 window.__locks = [];
 if (navigator.keyboard) {
     navigator.keyboard.lock = keys => {
@@ -79,6 +112,20 @@ Element.prototype.requestFullscreen = function () {
     window.__fullscreen.push(granted);
     return granted ? Promise.resolve() : Promise.reject(new TypeError("refused"));
 };
+window.__intervals = [];
+(() => {
+    const set = window.setInterval;
+    const clear = window.clearInterval;
+    window.setInterval = (run, delay, ...args) => {
+        const id = set(run, delay, ...args);
+        __intervals.push({ id, run, delay, cleared: false });
+        return id;
+    };
+    window.clearInterval = id => {
+        __intervals.filter(timer => timer.id === id).forEach(timer => { timer.cleared = true; });
+        clear(id);
+    };
+})();
 """
 
 
@@ -114,6 +161,45 @@ def page_rows(lines, out, prompt="C:\\>"):
         pending = len(rows[-1]) == 80
     last = ["".join(row).rstrip() for row in rows[-25:]]
     return last + [""] * (25 - len(last))
+
+
+def process_times(root, with_root=True):
+    """{pid: CPU ticks} of root and each process below it: user and system
+    time of all its threads, and of its children it has reaped, from
+    /proc."""
+    parent, ticks = {}, {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # After the name, which may hold blanks and brackets: state, ppid,
+        # ..., utime, stime, cutime, cstime as the 12th to 15th.
+        fields = stat[stat.rindex(")") + 2:].split()
+        parent[int(entry)] = int(fields[1])
+        ticks[int(entry)] = sum(int(v) for v in fields[11:15])
+    below = {root}
+    for pid in sorted(parent):
+        # Parents are older than their children, but pids wrap: walk up.
+        chain = []
+        while pid not in below and pid in parent and pid not in chain:
+            chain.append(pid)
+            pid = parent[pid]
+        if pid in below:
+            below.update(chain)
+    if not with_root:
+        below.discard(root)
+    return {pid: ticks[pid] for pid in below if pid in ticks}
+
+
+def cpu_seconds_between(before, after):
+    """The CPU seconds spent between two process_times(): of the processes
+    seen in both, and of those born between them."""
+    tick = os.sysconf("SC_CLK_TCK")
+    return sum(t - before.get(pid, 0) for pid, t in after.items()) / tick
 
 
 def find(setting, *names):
@@ -195,6 +281,11 @@ class Engine:
 class _Selenium(Engine):
     """What a driver through Selenium gives: Chromium's and WebKit's."""
 
+    def cpu_times(self):
+        """process_times() of the browser: every process its driver started,
+        less the driver."""
+        return process_times(self.driver.service.process.pid, with_root=False)
+
     def open(self, url):
         self.driver.get(url)
         self.wait_for(lambda: self.js("return document.readyState") == "complete", "the page")
@@ -221,7 +312,7 @@ class _Selenium(Engine):
 class Browser(_Selenium):
     name = "chromium"
 
-    def __init__(self, phone=False, extra_args=(), prefs=None):
+    def __init__(self, phone=False, extra_args=(), prefs=None, real_audio=False):
         self.profile = tempfile.TemporaryDirectory()
         options = webdriver.ChromeOptions()
         options.binary_location = find("PRANKSHELL_CHROMIUM", "chromium", "chromium-browser",
@@ -244,8 +335,8 @@ class Browser(_Selenium):
                              "(KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36"})
         service = Service(find("PRANKSHELL_CHROMEDRIVER", "chromedriver"))
         self.driver = webdriver.Chrome(service=service, options=options)
-        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                    {"source": BEFORE_PAGE})
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+            "source": BEFORE_PAGE + ("" if real_audio else AUDIO_STUB)})
 
     def close(self):
         self.driver.quit()
@@ -273,12 +364,13 @@ class _Display:
     """One Xvfb for the WebKit windows of this process."""
 
     name = None
+    server = None
 
     @classmethod
     def get(cls):
         if cls.name is None:
-            cls.name, server = xvfb.start()
-            atexit.register(xvfb.stop, server)
+            cls.name, cls.server = xvfb.start()
+            atexit.register(xvfb.stop, cls.server)
         return cls.name
 
 
@@ -291,7 +383,7 @@ class WebKit(_Selenium):
     name = "webkit"
     injects = False
 
-    def __init__(self, **_):
+    def __init__(self, composited=True, **_):
         from selenium.webdriver.webkitgtk.options import Options
         from selenium.webdriver.webkitgtk.webdriver import WebDriver
         options = Options()
@@ -304,6 +396,13 @@ class WebKit(_Selenium):
         # is tried with full screen refused, which it must bear anyway.
         options.add_argument("--enable-fullscreen=false")
         os.environ["DISPLAY"] = _Display.get()
+        # Not composited, it paints what changed itself; composited, it draws
+        # each frame through OpenGL, here Mesa's on the CPU, with a GPU's
+        # work: some 25 ms a frame, the same however little changed.
+        if composited:
+            os.environ.pop("WEBKIT_DISABLE_COMPOSITING_MODE", None)
+        else:
+            os.environ["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         driver = find("PRANKSHELL_WEBKITWEBDRIVER", "WebKitWebDriver")
         # Selenium 4.10 and later take the driver as a Service; the older
         # WebKitGTK driver takes its path, and has no service argument.
@@ -324,7 +423,8 @@ class Firefox(Engine):
 
     name = "firefox"
 
-    def __init__(self, **_):
+    def __init__(self, real_audio=False, **_):
+        self.real_audio = real_audio
         self.profile = tempfile.TemporaryDirectory()
         with open(os.path.join(self.profile.name, "user.js"), "w") as f:
             # Nothing of its own over the network.
@@ -338,6 +438,10 @@ class Firefox(Engine):
                                 ("extensions.update.enabled", "false"),
                                 ("toolkit.telemetry.reportingpolicy.firstRun", "false")):
                 f.write(f'user_pref("{pref}", {value});\n')
+            # Where there is no sound device, as on a server, its audio would
+            # never start: a device of its own stands in.
+            if real_audio:
+                f.write('user_pref("media.cubeb.force_mock_context", true);\n')
         self.process = subprocess.Popen(
             [find("PRANKSHELL_FIREFOX", "firefox-esr", "firefox"), "--headless", "--no-remote",
              "--profile", self.profile.name, "--remote-debugging-port", "0", "about:blank"],
@@ -372,7 +476,8 @@ class Firefox(Engine):
         self.send("session.new", capabilities={})
         self.context = self.send("browsingContext.getTree")["contexts"][0]["context"]
         self.send("session.subscribe", events=["log.entryAdded", "network.beforeRequestSent"])
-        self.send("script.addPreloadScript", functionDeclaration="() => {" + BEFORE_PAGE + "}")
+        self.send("script.addPreloadScript", functionDeclaration="() => {" + BEFORE_PAGE
+                  + ("" if self.real_audio else AUDIO_STUB) + "}")
 
     def send(self, method, **params):
         self.sent += 1
@@ -450,6 +555,9 @@ class Firefox(Engine):
     def ctrl(self, key):
         self.press([{"type": "keyDown", "value": Keys.CONTROL}, {"type": "keyDown", "value": key},
                     {"type": "keyUp", "value": key}, {"type": "keyUp", "value": Keys.CONTROL}])
+
+    def cpu_times(self):
+        return process_times(self.process.pid)
 
     def console_messages(self):
         self.js("return 0")

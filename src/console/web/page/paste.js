@@ -110,7 +110,7 @@ function turn(row, column) {
 
 function refused() {
     if (!pasted)
-        bell.ring();
+        bell.ring(true);
 }
 
 // Keys, a string of codes, or a paste, an object of text.

@@ -23,6 +23,13 @@ let cursorCol = 0;
 let moved = 0;
 let frame = 0;
 
+// The cursor blinks as the VGA's does, off and on every 16 frames at 60 Hz:
+// flipped by a timer, so that the browser draws four frames a second for
+// it, where an animation, even a stepped one, has it draw every frame. Once
+// the program has ended it is hidden (ended()).
+const BLINK_MS = 267;
+const blink = setInterval(() => cursorEl.classList.toggle("off"), BLINK_MS);
+
 function draw() {
     frame = 0;
     // The rows gone up at the top come in again at the bottom, in one move.

@@ -72,6 +72,12 @@ function ended() {
     }
     queue.length = head = 0;
     piece = "";
+    bell.close();
+    clearInterval(blink);
+    cursorEl.classList.add("off");
+    // Nor does the keyboard's box keep the focus, where its caret would go
+    // on blinking unseen.
+    keys.blur();
 }
 
 // A DOS screen has no mouse pointer: it is hidden while the joke plays,
