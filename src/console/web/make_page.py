@@ -65,6 +65,14 @@ def fill(template, **parts):
     return template
 
 
+def without_comments(text):
+    """The script without its lines of comment alone, which say nothing to
+    a browser and would be a tenth of the page's weight. The parts have no
+    string that spans lines, so a line that starts with // is a comment."""
+    return "".join(line for line in text.splitlines(keepends=True)
+                   if not line.lstrip().startswith("//"))
+
+
 def digest(text):
     return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode()).digest()).decode() + "'"
 
@@ -72,8 +80,8 @@ def digest(text):
 def main():
     version, font_path, program_js, program_wasm, out = sys.argv[1:]
     chars = code_page()
-    page_js = "const CP437 = " + json.dumps(chars) + ";\n" + fill(
-        read("page/script.js"), PARTS="\n".join(read("page/" + part) for part in PARTS))
+    page_js = "const CP437 = " + json.dumps(chars) + ";\n" + without_comments(fill(
+        read("page/script.js"), PARTS="\n".join(read("page/" + part) for part in PARTS)))
     font = cut_font(font_path, chars)
     with open(program_wasm, "rb") as f:
         wasm = f.read()
