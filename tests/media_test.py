@@ -61,8 +61,8 @@ class Machine(pc_test.Pc):
     """A pc_test PC, booted by a command of this test's own: qemu with
     SeaBIOS, or with OVMF (uefi, its screen then the serial console), or,
     for a way that is one of pc_test's machines, as that machine with its
-    serial console, and the further arguments, started through wrap (a command that runs it,
-    e.g. in a namespace). Its fields are Pc's; the trace holds the
+    serial console; and the further arguments, started through wrap (a
+    command that runs it, e.g. in a namespace). Its fields are Pc's; the trace holds the
     keyboard's, which typing waits on, and no bells, which these sessions
     do not count."""
 
