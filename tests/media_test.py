@@ -14,6 +14,9 @@ boot is not tried here.
 - the CD by SeaBIOS, as an IDE CD drive: the BIOS program by floppy
   emulation;
 - the CD by OVMF: the FAT image's BOOTX64.EFI;
+- the CD by AAVMF, on ARM64 (pc_test's uefi-arm64 machine), as a
+  virtio-scsi CD drive: the FAT image's BOOTAA64.EFI, handing over to
+  pc_test's ARM64 application on a virtio disk;
 - the network by OVMF's own PXE (the NIC has no option ROM), from qemu's
   user-mode network with its DHCP and TFTP, handing out BOOTX64.EFI as
   it is;
@@ -56,31 +59,40 @@ ROOM_RANGE = "10.0.5.100,10.0.5.150,12h"
 
 class Machine(pc_test.Pc):
     """A pc_test PC, booted by a command of this test's own: qemu with
-    SeaBIOS, or with OVMF (uefi, its screen then the serial console), and
-    the further arguments, started through wrap (a command that runs it,
-    e.g. in a namespace). Its fields are Pc's; the trace holds the
+    SeaBIOS, or with OVMF (uefi, its screen then the serial console), or,
+    for a way that is one of pc_test's machines, as that machine with its
+    serial console; and the further arguments, started through wrap (a
+    command that runs it, e.g. in a namespace). Its fields are Pc's; the trace holds the
     keyboard's, which typing waits on, and no bells, which these sessions
     do not count."""
 
     def __init__(self, way, uefi, arguments, wrap=()):
         self.take_fields(way, "prankshell-media-")
         self.qmp = None
-        command = [*wrap, shutil.which("qemu-system-x86_64") or "qemu-system-x86_64",
-                   "-nodefaults", "-display", "none", "-vga", "std", "-m", "256",
+        machine = self.machine
+        qemu = machine.qemu if machine else "qemu-system-x86_64"
+        command = [*wrap, shutil.which(qemu) or qemu,
+                   "-nodefaults", "-display", "none",
+                   *(machine.display if machine else ("-vga", "std")), "-m", "256",
                    "-qmp", f"unix:{self.qmp_path},server=on,wait=off",
-                   "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                    "-trace", "ps2_put_keycode", "-trace", "ps2_read_data"]
         if uefi:
-            shutil.copyfile(pc_test.firmware("OVMF_VARS_4M.fd"), self.path("vars.fd"))
             with open(self.serial, "wb"):
                 pass
-            command += ["-machine", "q35,accel=tcg",
+        if machine:
+            command += [*machine.options(self), "-trace", "usb_xhci_xfer_success",
+                        "-serial", f"file:{self.serial}"]
+        elif uefi:
+            shutil.copyfile(pc_test.firmware("OVMF_VARS_4M.fd"), self.path("vars.fd"))
+            command += ["-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
+                        "-machine", "q35,accel=tcg",
                         "-drive", "if=pflash,format=raw,readonly=on,file="
                         + pc_test.firmware("OVMF_CODE_4M.fd"),
                         "-drive", f"if=pflash,format=raw,file={self.path('vars.fd')}",
                         "-serial", f"file:{self.serial}"]
         else:
-            command += ["-machine", "pc,accel=tcg"]
+            command += ["-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
+                        "-machine", "pc,accel=tcg"]
         with open(self.trace, "w") as trace:
             self.qemu = subprocess.Popen(command + arguments, stdin=subprocess.DEVNULL,
                                          stdout=subprocess.DEVNULL, stderr=trace,
@@ -117,6 +129,18 @@ def next_disk(folder):
         return ["-drive", f"if=none,id=next,format=raw,file={path}",
                 "-device", "ide-hd,drive=next,bootindex=1" + (f",bus={bus}" if bus else "")]
     return disk
+
+
+def arm_devices(folder):
+    """The CD on virtio-scsi, tried first, and after it a virtio disk with
+    pc_test's ARM64 application, for pc_test's uefi-arm64 machine."""
+    machine = pc_test.MACHINES["uefi-arm64"]
+    path = pc_test.efi_disk(os.path.join(folder, "next.img"), machine.file,
+                            pc_test.handover_efi(machine.arch))
+    return ["-device", "virtio-scsi-pci,id=scsi",
+            "-drive", f"if=none,id=cd,media=cdrom,readonly=on,format=raw,file={CD}",
+            "-device", "scsi-cd,drive=cd,bus=scsi.0,bootindex=0",
+            *pc_test.disk("next", path, 1, **machine.disk_options)]
 
 
 def cd_drive(bus=None):
@@ -156,7 +180,7 @@ def session(pc, ends, seconds=pc_test.WAIT_SECONDS):
     # read the BIOS screen, which goes with qemu.
     pc.wait_rows(lambda r: r[:len(farewell)] == farewell, "the farewell", pc_test.SCREEN_SECONDS)
     status = pc.ended()
-    if status != pc_test.HANDED_OVER * 2 + 1:
+    if status != (pc.machine.status if pc.machine else pc_test.HANDED_OVER * 2 + 1):
         said = (f"qemu ended with status {status}" if status is not None else
                 f"qemu still running after {pc_test.SCREEN_SECONDS} s")
         raise AssertionError(f"no hand-over to the next boot device ({said}); screen:\n"
@@ -186,6 +210,10 @@ class Cd(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             booted(self, "the CD by OVMF", True,
                    cd_drive("ide.0") + next_disk(folder)("ide.1"), ends=True)
+
+    def test_aavmf_boots_the_efi_image_on_arm64_and_it_hands_over(self):
+        with tempfile.TemporaryDirectory() as folder:
+            booted(self, "uefi-arm64", True, arm_devices(folder), ends=True)
 
 
 def tftp_folder(folder):
