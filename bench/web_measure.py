@@ -80,12 +80,13 @@ GOALS = {
 # Those that --check holds the page to.
 CHECKED = ("page, bytes", "page gzipped, bytes", "memory growth after the paste, KiB",
            PROMPT_OVER, END_OVER)
-# At rest: each page is left this many seconds after its last key, then
+# At rest: each page is left this many seconds after its last key (after
+# the start, the engine still compiles the wasm's hot code a while), then
 # measured over this many windows of this many seconds, in up to this many
 # rounds.
-SETTLE_SECONDS = 3
-WINDOWS = 3
-WINDOW_SECONDS = 15
+SETTLE_SECONDS = 10
+WINDOWS = 4
+WINDOW_SECONDS = 10
 ROUNDS = 3
 BLANK = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>blank</title></head><body></body></html>\n"
 # The least a page spends that shows the PC's cursor and takes the text of
