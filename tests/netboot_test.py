@@ -67,6 +67,9 @@ class Netboot(unittest.TestCase):
                     print(f"{s.name:10} {way:40} prompt "
                           + (f"{prompt:5.2f} s" if prompt else "  -    ")
                           + "  session " + (f"{seconds:5.2f} s" if seconds else "  -"))
+                    if error and "BdsDxe: loading" in error \
+                            and not pc_test.offers_network_boot(error.encode()):
+                        self.skipTest(f"{way}: this OVMF makes no network boot option for the NIC")
                     if error:
                         self.fail(f"{s.name}, booted {way}: {error}")
 

@@ -618,6 +618,13 @@ ARM_ICOUNT, ARM_TICK_NANOSECONDS = "shift=2", 16
 ARM_PROMPT_SECONDS = 60
 
 
+def offers_network_boot(log):
+    """Whether OVMF's boot manager, by its log, had a network boot option to
+    try: Debian 13's OVMF (2025.02) makes none for qemu's NICs, and goes on
+    to the disks or its shell, which no test of a network boot can pass."""
+    return b"PXE" in log
+
+
 def efi_disk(path, name, data):
     """A disk that is one FAT volume, no partitions, with \\EFI\\BOOT\\name:
     the firmware boots a whole disk's file system as it boots a
