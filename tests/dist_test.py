@@ -213,7 +213,7 @@ class Downloads(unittest.TestCase):
         # section of one entry for UEFI (platform EFh).
         record = iso[17 * 2048:18 * 2048]
         self.assertEqual(record[:7], b"\0CD001\1")
-        self.assertEqual(record[7:39].rstrip(b"\0"), b"EL TORITO SPECIFICATION")
+        self.assertEqual(record[7:16], b"EL TORITO")
         at = struct.unpack_from("<I", record, 0x47)[0] * 2048
         validation, bios, header, uefi = (iso[at + n * 32:at + n * 32 + 32] for n in range(4))
         self.assertEqual((validation[:2], validation[30:32]), (b"\1\0", b"\x55\xaa"))

@@ -103,16 +103,7 @@ class Machine(pc_test.Pc):
                 self.term = harness.Terminal(["tail", "-c", "+1", "-f", self.serial])
                 self.keep(self.term.folder.name,
                           int(self.term.tmux("display", "-p", "-t", "t", "#{pid}")))
-            try:
-                sock = harness.wait_for(lambda: pc_test.qmp_socket(self.qmp_path),
-                                        "QMP connection accepted", pc_test.WAIT_SECONDS,
-                                        running=self.running)
-            except AssertionError:
-                if self.qemu.poll() is None:
-                    raise
-                with open(self.trace) as f:
-                    raise AssertionError(f"qemu ended at start: {f.read()[-2000:]}") from None
-            self.qmp = pc_test.Qmp(sock)
+            self.connect()
         except BaseException:
             self.close()
             raise

@@ -868,19 +868,23 @@ class Pc:
         self.keep(self.folder, self.qemu.pid)
         self.qmp = None
         try:
-            try:
-                sock = harness.wait_for(lambda: qmp_socket(self.qmp_path),
-                                        "QMP connection accepted", WAIT_SECONDS,
-                                        running=self.running)
-            except AssertionError:
-                if self.qemu.poll() is None:
-                    raise
-                with open(self.trace) as f:
-                    raise AssertionError(f"qemu ended at start: {f.read()[-2000:]}") from None
-            self.qmp = Qmp(sock)
+            self.connect()
         except BaseException:
             self.close()
             raise
+
+    def connect(self):
+        """QMP, once qemu takes it; or why qemu ended first."""
+        try:
+            sock = harness.wait_for(lambda: qmp_socket(self.qmp_path),
+                                    "QMP connection accepted", WAIT_SECONDS,
+                                    running=self.running)
+        except AssertionError:
+            if self.qemu.poll() is None:
+                raise
+            with open(self.trace) as f:
+                raise AssertionError(f"qemu ended at start: {f.read()[-2000:]}") from None
+        self.qmp = Qmp(sock)
 
     def keep(self, folder, group):
         """A keeper, as DOSBox has: if this test goes first, however it
