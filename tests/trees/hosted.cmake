@@ -1,0 +1,79 @@
+# The tests of every tree whose program runs on a hosted system (native,
+# sanitize, ARM64, Windows): the unit tests, and the whole program through
+# pipes and in a real terminal, under the emulator if there is one. They are
+# the quick loop: -L quick.
+
+if(CMAKE_CROSSCOMPILING)
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    message(FATAL_ERROR "nothing to run ${CMAKE_SYSTEM_NAME} programs with: set "
+      "CMAKE_CROSSCOMPILING_EMULATOR, or for Windows install wine")
+  endif()
+  # Debian's GoogleTest libraries are for the build machine: build its
+  # sources for the target.
+  set(PRANKSHELL_GTEST_SOURCE /usr/src/googletest CACHE PATH
+    "GoogleTest's sources, built for the target when cross-building")
+  set(BUILD_GMOCK OFF)
+  set(INSTALL_GTEST OFF)
+  add_subdirectory(${PRANKSHELL_GTEST_SOURCE} googletest EXCLUDE_FROM_ALL)
+else()
+  find_package(GTest REQUIRED)
+endif()
+include(GoogleTest)
+
+add_executable(unit_tests
+  command_key_test.cpp
+  line_editor_test.cpp
+  line_reader_test.cpp
+  reply_picker_test.cpp
+  reply_table_test.cpp
+  text_screen_test.cpp)
+target_link_libraries(unit_tests PRIVATE prankshell_core GTest::gtest_main)
+# The session that draws every text of the table, which the table's test
+# holds the table against, built in as bytes: no file to find at run time,
+# under an emulator either.
+set(every_text_arrays "")
+foreach(part in out)
+  set(file ${CMAKE_CURRENT_SOURCE_DIR}/data/every_text.${part})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(READ ${file} bytes HEX)
+  string(REGEX REPLACE "(..)" "0x\\1," bytes "${bytes}")
+  string(APPEND every_text_arrays "inline constexpr unsigned char every_text_${part}[] = {${bytes}};\n")
+endforeach()
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/every_text.h
+  CONTENT "#pragma once\n${every_text_arrays}")
+target_include_directories(unit_tests PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+target_link_options(unit_tests PRIVATE ${prankshell_link_options})
+if(CMAKE_CROSSCOMPILING)
+  # Each test at once, as one run of the program, under the emulator.
+  set(unit_tests_command unit_tests)
+  add_test(NAME unit_tests COMMAND ${unit_tests_command})
+  set_tests_properties(unit_tests PROPERTIES TIMEOUT 120 LABELS quick)
+else()
+  # Each takes milliseconds, sanitizers and all: a limit well above that
+  # ends one that loops. A table's case is named by its name alone, which
+  # says what its value holds.
+  gtest_discover_tests(unit_tests NO_PRETTY_VALUES PROPERTIES TIMEOUT 30 LABELS quick)
+
+  # The UEFI program's drawing, on a picture of the display's pixels: its
+  # own file, since it is built here from the UEFI folder, with the VGA's
+  # glyphs as that build cuts them.
+  include(${PROJECT_SOURCE_DIR}/cmake/vga_font.cmake)
+  add_vga_font(vga_font_source)
+  add_executable(cell_picture_test cell_picture_test.cpp
+    ${PROJECT_SOURCE_DIR}/src/console/uefi/cell_picture.cpp ${vga_font_source})
+  target_include_directories(cell_picture_test PRIVATE ${PROJECT_SOURCE_DIR}/src/console/uefi)
+  target_link_libraries(cell_picture_test PRIVATE prankshell_core GTest::gtest_main)
+  target_link_options(cell_picture_test PRIVATE ${prankshell_link_options})
+  gtest_discover_tests(cell_picture_test NO_PRETTY_VALUES PROPERTIES TIMEOUT 60 LABELS quick)
+endif()
+
+# Python is named by its path, since ctest would run a program named as a
+# target under the emulator too. (The commands are kept, for the Windows
+# tree to add the tests again in German.)
+set(pipes_command ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/pipes_test.py
+    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:prankshell>)
+add_test(NAME pipes COMMAND ${pipes_command})
+set(terminal_command ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/terminal_test.py
+    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:prankshell>)
+add_test(NAME terminal COMMAND ${terminal_command})
+set_tests_properties(pipes terminal PROPERTIES TIMEOUT 120 LABELS quick)

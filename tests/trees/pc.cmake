@@ -1,0 +1,37 @@
+# The bare PC, from the native tree: the USB image, the floppy of its BIOS
+# part and the CD image, made by the image preset's target in a nested tree
+# (the BIOS and UEFI programs each built in a tree of its own from its
+# preset and checked against its budget), then booted in qemu, against this
+# build's program in tmux.
+set(pc ${nested}/pc)
+add_tree_test(pc_image image ${pc} -DTARGET=image)
+set_tests_properties(pc_image PROPERTIES FIXTURES_SETUP pc TIMEOUT 600 LABELS pc)
+set(efi ${pc}/image-trees/uefi)
+
+# From a disk and from the floppy by SeaBIOS, and by UEFI: OVMF, AAVMF on
+# ARM64 and OVMF's IA32 build.
+add_test(NAME pc
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/pc_test.py $<TARGET_FILE:prankshell>
+          ${pc}/prankshell-${PROJECT_VERSION}-usb.img ${pc}/prankshell-${PROJECT_VERSION}-floppy.img)
+# The CD image, booted by SeaBIOS, by OVMF and by AAVMF on ARM64; and
+# BOOTX64.EFI by OVMF's PXE, from qemu's own TFTP and from the README's
+# dnsmasq configuration (that one as root alone).
+add_test(NAME pc_media
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/media_test.py $<TARGET_FILE:prankshell>
+          ${pc}/prankshell-${PROJECT_VERSION}.iso ${efi}/BOOTX64.EFI)
+set_tests_properties(pc pc_media PROPERTIES FIXTURES_REQUIRED pc TIMEOUT 600 LABELS pc)
+# The UEFI program's own picture, at two sizes of display, read cell by
+# cell with the glyphs its build cut; and its budgets, in qemu's count of
+# instructions.
+add_test(NAME uefi_display
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/uefi_display_test.py
+          $<TARGET_FILE:prankshell> ${pc}/prankshell-${PROJECT_VERSION}-usb.img
+          ${efi}/vga_font.bin)
+set_tests_properties(uefi_display PROPERTIES FIXTURES_REQUIRED pc TIMEOUT 900 LABELS pc)
+# The BIOS program's network boot file and BOOTX64.EFI, each booted by the
+# NIC's PXE ROM from qemu's own TFTP server, then EXIT starting the PC's
+# system on its disk.
+add_test(NAME netboot
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/netboot_test.py $<TARGET_FILE:prankshell>
+          ${pc}/image-trees/bios/prankshell-bios-pxe.bin ${efi}/BOOTX64.EFI)
+set_tests_properties(netboot PROPERTIES FIXTURES_REQUIRED pc TIMEOUT 300 LABELS pc)
