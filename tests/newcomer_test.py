@@ -18,6 +18,7 @@ both are skipped and say why.
 
 Usage: newcomer_test.py run|test SOURCE-DIR TREE [-- TEST...]
 """
+import fcntl
 import glob
 import os
 import re
@@ -103,10 +104,18 @@ def sources_for(release):
 
 def pristine_root(release):
     """The tarball of a minbase root of release, made once from the mirror
-    that this machine takes its own release from."""
+    that this machine takes its own release from. Both entries run at once
+    and may want the same release's: the first makes it, under a lock, and
+    the other waits for it."""
     tarball = os.path.join(TREE, f"{release}-minbase.tar")
-    if os.path.exists(tarball):
-        return tarball
+    with open(tarball + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.exists(tarball):
+            debootstrap(release, tarball)
+    return tarball
+
+
+def debootstrap(release, tarball):
     mirror = next(uris[0] for uris, names, _, _ in sources_for(release) if release in names)
     # debootstrap cannot make a root in a folder with a blank in its path.
     root = tempfile.mkdtemp(prefix="prankshell-debootstrap-")
@@ -120,7 +129,6 @@ def pristine_root(release):
         os.rename(tarball + ".part", tarball)
     finally:
         shutil.rmtree(root)
-    return tarball
 
 
 def fresh_root(release):
@@ -128,7 +136,7 @@ def fresh_root(release):
     it, a name server, the mark, and a copy of the checkout in
     /root/prankshell, git's folder too but no build folder."""
     tarball = pristine_root(release)
-    root = os.path.join(TREE, release)
+    root = os.path.join(TREE, f"{release}-{WHAT}")
     if os.path.exists(root):
         shutil.rmtree(root)
     os.makedirs(root)
@@ -158,8 +166,9 @@ def in_root(root, release, command, log, timeout, stdin=None):
     """command, by bash, in the checkout in root, with a newcomer's
     environment and the machine's /dev, a /proc and /sys. Inside namespaces
     of its own: every process it leaves is ended with it, and its mounts go
-    with them. apt's downloads go to TREE/RELEASE-archives."""
-    archives = os.path.join(TREE, f"{release}-archives")
+    with them. apt's downloads go to TREE/RELEASE-WHAT-archives: apt locks
+    the folder it downloads to, and the two entries run at once."""
+    archives = os.path.join(TREE, f"{release}-{WHAT}-archives")
     os.makedirs(archives, exist_ok=True)
     inside = ('set -e; r="$1"; mount --rbind /dev "$r/dev"; mount -t proc proc "$r/proc"; '
               'mount --rbind /sys "$r/sys"; mount --bind "$2" "$r/var/cache/apt/archives"; '

@@ -32,8 +32,7 @@ add_test(NAME newcomer
 add_test(NAME newcomer_tests
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/newcomer_test.py test
           ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/newcomer)
-set_tests_properties(newcomer newcomer_tests PROPERTIES LABELS newcomer SKIP_RETURN_CODE 77
-  RESOURCE_LOCK newcomer)
+set_tests_properties(newcomer newcomer_tests PROPERTIES LABELS newcomer SKIP_RETURN_CODE 77)
 set_tests_properties(newcomer PROPERTIES TIMEOUT 1800)
 set_tests_properties(newcomer_tests PROPERTIES TIMEOUT 4500)
 
@@ -54,3 +53,22 @@ set_property(TEST dos APPEND PROPERTY ENVIRONMENT "PRANKSHELL_NATIVE=$<TARGET_FI
 include(${CMAKE_CURRENT_SOURCE_DIR}/trees/page.cmake)
 include(${CMAKE_CURRENT_SOURCE_DIR}/trees/pc.cmake)
 include(${CMAKE_CURRENT_SOURCE_DIR}/trees/dist.cmake)
+
+# The longest first, so that the rest run beside them: the suite again in a
+# fresh Debian 13 above all.
+set_tests_properties(newcomer_tests PROPERTIES COST 1000)
+set_tests_properties(windows web_measure web_measure_webkit web_measure_firefox dos sanitize
+  pc pc_image PROPERTIES COST 100)
+
+# In a fresh Debian made by newcomer_test.py, the suite proves the README's
+# test command on that release's packages: every build, and every
+# platform's tests. The measurements against the budgets are the shipped
+# programs', made and measured where releases are made: they are left to
+# the suite outside.
+if(EXISTS /etc/prankshell-newcomer-root)
+  set_tests_properties(measure web_measure web_measure_webkit web_measure_firefox PROPERTIES
+    DISABLED TRUE)
+  if(TEST dist_measure)
+    set_tests_properties(dist_measure PROPERTIES DISABLED TRUE)
+  endif()
+endif()
