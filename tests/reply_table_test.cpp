@@ -20,8 +20,11 @@
 namespace {
 
 constexpr std::string_view prompt = "C:\\>";
-constexpr char remake[] = "; if the table changed on purpose, remake the session with "
-                          "tests/data/make_every_text.py";
+// The generator refuses a program built from another table, so this advice
+// ends either in a session that passes or in its saying what is wrong.
+constexpr char remake[] = "; if the table changed on purpose, build the program and remake "
+                          "the session: python3 tests/data/make_every_text.py "
+                          "build/test/prankshell";
 
 // Each typed line with its command key and the answer it got, up to the
 // line that ended the session.

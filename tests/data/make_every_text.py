@@ -8,35 +8,80 @@ wording), remake both from the built program and commit them:
 
 The lines: every row's keys, fixed and silent rows once each, lines that
 miss a key by a little (fallbacks), and enough lines of the rows that draw
-that each draws each of its texts. Only the rows' keys are read from
-src/shell/reply_table.h, as the program cannot list them; the rest is the
-program's own answers. Each key typed over and over in a fresh run shows
-whether its row draws and how many texts it has; as the generator is never
-seeded, that run also shows every run's draws: the same draw where the same
-text comes, a new one where a new text comes. Each draw then goes to a row
-that still lacks the text it gives.
+that each draws each of its texts. The rows, their keys and their texts
+come from src/shell/reply_table.h as the compiler reads it (a small program
+built with $CXX, else c++, lists them), so that no row is left out however
+it is written; the rest is the program's own answers. Each key typed over
+and over in a fresh run shows whether its row draws and how many texts it
+has; as the generator is never seeded, that run also shows every run's
+draws: the same draw where the same text comes, a new one where a new text
+comes. Each draw then goes to a row that still lacks the text it gives. A
+program that answers a key with none of its row's texts was built from
+another table, and is refused, so that the session is never made from it.
 """
 import os
-import re
 import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-HEADER = os.path.join(HERE, "..", "..", "src", "shell", "reply_table.h")
+HEADER = os.path.normpath(os.path.join(HERE, "..", "..", "src", "shell", "reply_table.h"))
 P = b"C:\\>"
 # Near misses, each answered with the fallback; they draw nothing.
 FALLBACKS = ["xyz", "MEM /C", "c:", "A: ", "fuck  you", "DOSSHELL /", " " * 7, "dir a:"]
 
 
+# Lists the table as compiled: a line per row, its number of keys and of
+# texts, then a line per string, in hex, as a string may hold any byte.
+LISTER = r"""#include <cstdio>
+#include "reply_table.h"
+static void put(std::string_view s)
+{
+    for (char c : s)
+        std::printf("%02x", static_cast<unsigned char>(c));
+    std::printf("\n");
+}
+int main()
+{
+    for (const prank::ReplyEntry& row : prank::reply_table) {
+        std::printf("%zu %zu\n", row.keys.size(), row.texts.size());
+        for (std::string_view key : row.keys)
+            put(key);
+        for (std::string_view text : row.texts)
+            put(text);
+    }
+}
+"""
+
+
+def fail(message):
+    sys.exit(f"{os.path.basename(__file__)}: {message}")
+
+
 def rows():
-    """The keys of each row of the table, in order."""
-    with open(HEADER) as f:
-        source = f.read()
-    arrays = {name: re.findall(r'"([^"]*)"', body) for name, body in
-              re.findall(r"std::string_view (\w+)\[\] = \{(.*?)\};", source, re.S)}
-    table = re.search(r"reply_table\[\] = \{(.*?)\n\};", source, re.S).group(1)
-    return [[key[1:-1]] if key.startswith('"') else arrays[key]
-            for key in re.findall(r'^\s*\{("[^"]*"|\w+),', table, re.M)]
+    """Each row of the table, in order: its keys and its texts, as the
+    compiler reads the header."""
+    compiler = os.environ.get("CXX") or "c++"
+    with tempfile.TemporaryDirectory() as work:
+        source, lister = os.path.join(work, "list.cpp"), os.path.join(work, "list")
+        with open(source, "w") as f:
+            f.write(LISTER)
+        try:
+            built = subprocess.run([compiler, "-std=c++17", "-I", os.path.dirname(HEADER),
+                                    source, "-o", lister],
+                                   capture_output=True, text=True, timeout=120)
+        except FileNotFoundError:
+            fail(f"no C++ compiler {compiler!r} to list the rows of {HEADER} with; set CXX")
+        if built.returncode:
+            fail(f"{compiler} could not build the table's lister from {HEADER}:\n{built.stderr}")
+        lines = iter(subprocess.run([lister], stdout=subprocess.PIPE, check=True, text=True,
+                                    timeout=60).stdout.splitlines())
+    table = []
+    for counts in lines:
+        keys, texts = (int(n) for n in counts.split())
+        table.append(([bytes.fromhex(next(lines)).decode("latin-1") for _ in range(keys)],
+                      [bytes.fromhex(next(lines)).decode("latin-1") for _ in range(texts)]))
+    return table
 
 
 def run(program, lines):
@@ -91,15 +136,27 @@ def session(table, sequence):
 
 
 def main():
+    if len(sys.argv) != 2:
+        sys.exit(f"usage: {sys.argv[0]} PROGRAM")
     program = os.path.abspath(sys.argv[1])
+    if not os.path.isfile(program):
+        fail(f"no program at {sys.argv[1]}: build it first (cmake --build --preset test)")
+    listed = rows()
     count = 128
     while True:
         # Each row's keys, each typed count times in a run of its own: a
         # row that draws answers with more than one text, and every key of
         # every such row with the same draws.
         table = []  # each row's keys, and its draws if it draws
-        for keys in rows():
-            seen = [draws(answers(run(program, [key] * count)[1])) for key in keys]
+        for number, (keys, texts) in enumerate(listed, 1):
+            said = [answers(run(program, [key] * count)[1]) for key in keys]
+            for key, answer in ((k, a.decode("latin-1")) for k, s in zip(keys, said) for a in s):
+                if answer not in ([t + "\n\n" for t in texts] or [""]):
+                    fail(f"{program} answers {key!r}, row {number} of the table, with "
+                         f"{answer!r}, none of the row's texts in {HEADER}: "
+                         "build the program from this table first (cmake --build --preset "
+                         "test), then run this again")
+            seen = [draws(s) for s in said]
             assert all(s == seen[0] for s in seen), f"the keys {keys} answer unlike each other"
             table.append((keys, seen[0] if max(seen[0]) > 0 else None))
         sequences = {tuple(s) for _, s in table if s}

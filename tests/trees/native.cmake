@@ -17,6 +17,12 @@ add_test(NAME docs
           ${PROJECT_BINARY_DIR})
 set_tests_properties(docs PROPERTIES TIMEOUT 60)
 
+# The every-text session's generator, on copies of the table.
+add_test(NAME every_text
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/every_text_test.py
+          $<TARGET_FILE:prankshell>)
+set_tests_properties(every_text PROPERTIES TIMEOUT 120 ENVIRONMENT CXX=${CMAKE_CXX_COMPILER})
+
 # Installed into a staging folder, and packaged for Debian.
 add_test(NAME install
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/install_test.py
