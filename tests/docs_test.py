@@ -4,8 +4,9 @@ every preset they name is one of CMakePresets.json's, of the kind the command
 takes, the preset table's trees and workflows are the presets' own, and the
 README's one-program workflows build where it says;
 every CTest entry and label they name is one of the suite's; every test they
-name by its name is in the file they name; and each budget's figures are
-those its checkers hold.
+name by its name is in the file they name; every test file has a row in
+HACKING's table of trees; and each budget's figures are those its checkers
+hold.
 
 Usage: docs_test.py SOURCE-DIR BUILD-DIR [-- TEST...]
 """
@@ -188,6 +189,22 @@ class Named(unittest.TestCase):
                     with self.subTest(f"{doc}:{number}: {suite}"):
                         found = re.search(rf"INSTANTIATE_TEST_SUITE_P\(\s*{suite}\b", sources)
                         self.assertTrue(found, f"{doc}, line {number}: no test suite {suite}")
+
+
+class Trees(unittest.TestCase):
+    def test_every_test_file_is_in_the_table_of_trees(self):
+        """Each test and benchmark file of the checkout has a row in
+        HACKING's table of which test runs in which tree."""
+        section = read(DOCS[1]).split("## Which test runs in which tree", 1)
+        self.assertEqual(len(section), 2, "no table of trees in HACKING.md")
+        named = set(re.findall(r"`([^`]+)`", section[1].split("\n## ", 1)[0]))
+        files = sorted(os.path.relpath(p, SOURCE) for pattern in
+                       ("tests/*_test.*", "tests/fuzz/*.cpp", "bench/*.py")
+                       for p in glob.glob(os.path.join(SOURCE, pattern)))
+        self.assertTrue(files)
+        self.assertEqual([f for f in files if f not in named and f.replace(
+            "_test.cpp", "_test.py") not in named], [],
+            "test files that HACKING's table of trees leaves out")
 
 
 class Budgets(unittest.TestCase):
