@@ -545,25 +545,13 @@ std::size_t read_input(unsigned char* block, std::size_t size)
     return editor.hand_out(block, size);
 }
 
+// Apart from the BIOS's, which finds its screen first; this one is set up before main.
 bool write_output(const char* bytes, std::size_t size)
 {
     screen.write(bytes, size, ring);
     show();
     sound_bells();
     return true;
-}
-
-std::size_t error_text(Error, char*, std::size_t)
-{
-    // The firmware's console does not fail in a way it tells.
-    return 0;
-}
-
-void write_error_line(char* line, std::size_t size)
-{
-    // Never called, since nothing is reported; on the screen if it were.
-    line[size++] = '\n';
-    write_output(line, size);
 }
 
 void finish()
