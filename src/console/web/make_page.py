@@ -18,6 +18,10 @@ import sys
 from fontTools import subset
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The console's pieces, code page 437 among them; no .pyc in the checkout.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(HERE))
+from code_page import code_page  # noqa: E402
 # The page's script in parts, each in page/ and saying what it is in its
 # first lines. Each part's own code, run as the page loads, uses only its
 # own names and CP437; the order is fixed so that the page is the same bytes, and its
@@ -28,14 +32,6 @@ PARTS = ("keys.js", "paste.js", "start.js", "fit.js", "screen.js", "bell.js")
 def read(name):
     with open(os.path.join(HERE, name), encoding="utf-8") as f:
         return f.read()
-
-
-def code_page():
-    """The 256 characters that code page 437's bytes show, in order: eight
-    lines of 32 in cp437.txt."""
-    chars = "".join(read("cp437.txt").split("\n")[:8])
-    assert len(chars) == 256, len(chars)
-    return chars
 
 
 def cut_font(path, chars):
