@@ -11,9 +11,10 @@ function(add_vga_font var)
   find_python_with(font_python python3-fonttools fontTools.ttLib)
   set(made ${CMAKE_CURRENT_BINARY_DIR}/vga_font.cpp ${CMAKE_CURRENT_BINARY_DIR}/vga_font.bin)
   set(maker ${PROJECT_SOURCE_DIR}/src/console/make_vga_font.py)
-  set(code_page ${PROJECT_SOURCE_DIR}/src/console/web/cp437.txt)
+  set(code_page ${PROJECT_SOURCE_DIR}/src/console/cp437.txt)
   add_custom_command(OUTPUT ${made}
     COMMAND ${font_python} ${maker} ${PRANKSHELL_FONT} ${code_page} ${made}
-    DEPENDS ${maker} ${code_page} ${PRANKSHELL_FONT} VERBATIM)
+    DEPENDS ${maker} ${PROJECT_SOURCE_DIR}/src/console/code_page.py ${code_page}
+            ${PRANKSHELL_FONT} VERBATIM)
   set(${var} ${CMAKE_CURRENT_BINARY_DIR}/vga_font.cpp PARENT_SCOPE)
 endfunction()

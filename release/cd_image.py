@@ -18,7 +18,7 @@ as readable by all, whatever the umask; it reads no startup file
 (-no_rc) and runs in UTC and the C locale. Without SOURCE_DATE_EPOCH,
 1980-01-01, as on the stick.
 
-Usage: cd_image.py FLOPPY.img CD.iso BOOTX64.EFI...
+images.py makes it, in the image target and in a dist.
 """
 import os
 import shutil
@@ -76,16 +76,3 @@ def cd_image(floppy, efis, epoch):
             refuse(f"xorriso failed ({done.returncode}):\n{done.stdout}{done.stderr}")
         with open(iso, "rb") as f:
             return f.read()
-
-
-def main():
-    if len(sys.argv) < 4:
-        sys.exit(__doc__)
-    with open(sys.argv[1], "rb") as f:
-        floppy = f.read()
-    usb_image.write(sys.argv[2], cd_image(floppy, usb_image.read_efis(sys.argv[3:]),
-                                          usb_image.source_date_epoch()))
-
-
-if __name__ == "__main__":
-    main()

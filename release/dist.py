@@ -32,14 +32,9 @@ import zipfile
 # The images are made by the same code as the tests boot; no .pyc in the
 # checkout.
 sys.dont_write_bytecode = True
-import cd_image  # noqa: E402
 import fat  # noqa: E402
+import images  # noqa: E402
 import usb_image  # noqa: E402
-
-# The UEFI programs, each a tree's file by the name its firmware boots: on
-# the stick and the CD, and a download of its own for a network boot.
-EFI_PROGRAMS = (("uefi", "BOOTX64.EFI"), ("uefi-arm64", "BOOTAA64.EFI"),
-                ("uefi-ia32", "BOOTIA32.EFI"))
 
 WINDOWS_README = """prankshell {version} for 64-bit Windows
 
@@ -216,11 +211,11 @@ def main():
     env.update(LC_ALL="C.UTF-8", TZ="UTC", SOURCE_DATE_EPOCH=str(epoch))
     os.umask(0o022)
     for preset in ("linux-x86_64", "linux-arm64", "windows", "dos", "web", "package",
-                   *(tree for tree, _ in EFI_PROGRAMS)):
+                   *(tree for tree, _ in images.EFI_PROGRAMS)):
         build(source, os.path.join(trees, preset), "--preset", preset, env=env)
     # The BIOS tree's own tests are not wanted for a release.
-    build(source, os.path.join(trees, "bios"), "--preset", "bios", "-DBUILD_TESTING=OFF",
-          env=env)
+    build(source, os.path.join(trees, images.BIOS_TREE), "--preset", images.BIOS_TREE,
+          "-DBUILD_TESTING=OFF", env=env)
     package = os.path.join(trees, "package")
     run("cpack", "-G", "DEB", "--config", os.path.join(package, "CPackConfig.cmake"),
         "-B", package, cwd=package, env=env)
@@ -233,7 +228,8 @@ def main():
                                ("linux-arm64", "prankshell", f"{name}-linux-arm64"),
                                ("web", "prankshell.html", f"{name}.html"),
                                # A PC's network boot by BIOS loads it whole.
-                               ("bios", "prankshell-bios-pxe.bin", f"{name}-bios-pxe.bin"),
+                               (images.BIOS_TREE, "prankshell-bios-pxe.bin",
+                                f"{name}-bios-pxe.bin"),
                                # DOS's name for it, eight letters and three.
                                ("dos", "PRANKSHL.COM", "PRANKSHL.COM"),
                                ("package", f"prankshell_{version}_amd64.deb",
@@ -246,12 +242,9 @@ def main():
     fixed_zip(os.path.join(out, f"{name}-windows-x86_64.zip"),
               [("prankshell.exe", exe, 0o755), ("README.txt", readme, 0o644)], epoch)
     source_tarball(source, os.path.join(out, f"{name}.tar.gz"), version)
-    with open(os.path.join(trees, "bios", "prankshell-bios.bin"), "rb") as f:
-        bios = f.read()
-    efis = usb_image.read_efis([os.path.join(trees, tree, file) for tree, file in EFI_PROGRAMS])
-    usb_image.write(os.path.join(out, f"{name}-usb.img"), usb_image.usb_image(bios, efis, epoch))
-    usb_image.write(os.path.join(out, f"{name}.iso"),
-                    cd_image.cd_image(usb_image.floppy_image(bios), efis, epoch))
+    # The UEFI programs, on the stick and the CD, and each a download of its
+    # own for a network boot.
+    efis = images.make(trees, out, version, epoch, floppy=False)
     for file, data in efis.items():
         usb_image.write(os.path.join(out, file), data)
     with open(os.path.join(out, f"{name}.buildinfo"), "w") as f:

@@ -19,7 +19,7 @@ sectors before the partition's end.
 
 The floppy is the BIOS program as it is, padded to 1,474,560 bytes.
 
-Usage: usb_image.py prankshell-bios.bin USB.img FLOPPY.img BOOTX64.EFI...
+images.py makes both, in the image target and in a dist.
 """
 import os
 import struct
@@ -113,20 +113,3 @@ def write(path, data):
         f.write(data)
     os.chmod(part, 0o644)
     os.replace(part, path)
-
-
-def source_date_epoch():
-    return int(os.environ.get("SOURCE_DATE_EPOCH", fat.FAT_EPOCH_START))
-
-
-def main():
-    if len(sys.argv) < 5:
-        sys.exit(__doc__)
-    with open(sys.argv[1], "rb") as f:
-        bios = f.read()
-    write(sys.argv[2], usb_image(bios, read_efis(sys.argv[4:]), source_date_epoch()))
-    write(sys.argv[3], floppy_image(bios))
-
-
-if __name__ == "__main__":
-    main()

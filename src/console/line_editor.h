@@ -12,6 +12,7 @@
 // gives for it.
 using Key = unsigned short;
 
+// The page takes its codes from these lines (make_page.py), one key a line.
 namespace keys {
 constexpr Key ctrl_c = 0x03;
 constexpr Key backspace = 0x08; // Ctrl-H too

@@ -17,15 +17,11 @@ import sys
 from fontTools.pens.pointInsidePen import PointInsidePen
 from fontTools.ttLib import TTFont
 
+# No .pyc in the checkout.
+sys.dont_write_bytecode = True
+from code_page import code_page  # noqa: E402
+
 COLUMNS, ROWS, UNIT, TOP = 9, 16, 100, 1200
-
-
-def code_page(path):
-    """The 256 characters of code page 437 in order: eight lines of 32."""
-    with open(path, encoding="utf-8") as f:
-        chars = "".join(f.read().split("\n")[:8])
-    assert len(chars) == 256, len(chars)
-    return chars
 
 
 def glyph(glyphs, name):

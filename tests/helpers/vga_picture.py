@@ -11,6 +11,7 @@ matching its pixels with every glyph drawn so, in the colours it shows;
 the cursor is the VGA's underscore, glyph rows 13 and 14 in the foreground.
 """
 import os
+import sys
 
 COLUMNS, ROWS = 80, 25
 CURSOR_ROWS = (13, 14)
@@ -18,8 +19,11 @@ CURSOR_ROWS = (13, 14)
 PALETTE = [bytes.fromhex(c) for c in (
     "000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA "
     "555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF").split()]
-CP437 = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(
-    __file__)))), "src", "console", "web", "cp437.txt")
+# The characters each byte shows, as the page and the program have them.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "src", "console"))
+from code_page import code_page  # noqa: E402
 
 
 def layout(width, height):
@@ -28,12 +32,6 @@ def layout(width, height):
     if across * COLUMNS > width:
         across, down = width // COLUMNS, width * 3 // 4 // ROWS
     return (width - across * COLUMNS) // 2, (height - down * ROWS) // 2, across, down
-
-
-def code_page():
-    """The character each byte shows, as the page has them."""
-    with open(CP437, encoding="utf-8") as f:
-        return "".join(f.read().split("\n")[:8])
 
 
 class Cell:

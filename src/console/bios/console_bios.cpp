@@ -226,6 +226,7 @@ std::size_t read_input(unsigned char* block, std::size_t size)
     return n;
 }
 
+// Apart from UEFI's for this first call: UEFI's screen is set up before main.
 bool write_output(const char* bytes, std::size_t size)
 {
     find_screen();
@@ -233,17 +234,6 @@ bool write_output(const char* bytes, std::size_t size)
     show();
     sound_bells();
     return true;
-}
-
-std::size_t error_text(Error, char*, std::size_t)
-{
-    return 0;
-}
-
-void write_error_line(char* line, std::size_t size)
-{
-    line[size++] = '\n';
-    write_output(line, size);
 }
 
 void clear_screen()

@@ -1,6 +1,7 @@
 """Makes the one self-contained page: the template with its style, the
 screen's font cut down to code page 437, the page's script (its parts in
-page/, joined in the order of PARTS into page/script.js), and the program's
+page/, joined in the order of PARTS into page/script.js, with the line
+editor's key codes from line_editor.h where they name them), and the program's
 script and wasm, all inline, under a Content-Security-Policy that allows
 them by hash and nothing else.
 
@@ -13,11 +14,16 @@ import hashlib
 import io
 import json
 import os
+import re
 import sys
 
 from fontTools import subset
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The console's pieces, code page 437 among them; no .pyc in the checkout.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(HERE))
+from code_page import code_page  # noqa: E402
 # The page's script in parts, each in page/ and saying what it is in its
 # first lines. Each part's own code, run as the page loads, uses only its
 # own names and CP437; the order is fixed so that the page is the same bytes, and its
@@ -28,14 +34,6 @@ PARTS = ("keys.js", "paste.js", "start.js", "fit.js", "screen.js", "bell.js")
 def read(name):
     with open(os.path.join(HERE, name), encoding="utf-8") as f:
         return f.read()
-
-
-def code_page():
-    """The 256 characters that code page 437's bytes show, in order: eight
-    lines of 32 in cp437.txt."""
-    chars = "".join(read("cp437.txt").split("\n")[:8])
-    assert len(chars) == 256, len(chars)
-    return chars
 
 
 def cut_font(path, chars):
@@ -53,6 +51,38 @@ def cut_font(path, chars):
     out = io.BytesIO()
     subset.save_font(font, out, options)
     return out.getvalue()
+
+
+def key_codes():
+    """The line editor's keys by name, from line_editor.h's namespace keys,
+    every line of which must be one key's constexpr."""
+    with open(os.path.join(os.path.dirname(HERE), "line_editor.h"), encoding="utf-8") as f:
+        block = re.search(r"^namespace keys \{\n(.*?)^\} // namespace keys$", f.read(),
+                          re.M | re.S)
+    if not block:
+        sys.exit("make_page.py: no namespace keys in line_editor.h")
+    codes = {}
+    for line in block.group(1).splitlines():
+        key = re.fullmatch(r"constexpr Key (\w+) = (0x[0-9A-Fa-f]+|[0-9]+);( //.*)?", line)
+        if not key:
+            sys.exit(f"make_page.py: line_editor.h's keys: not a key: {line}")
+        codes[key.group(1)] = int(key.group(2), 0)
+    return codes
+
+
+def with_keys(name, text, codes):
+    """The part with each @keys::NAME@ made that key's code: a byte in
+    decimal, a key of 100h and a scan code in hex, as PC documents write
+    them; a name line_editor.h does not give stops the build."""
+    def code(found):
+        if found.group(1) not in codes:
+            sys.exit(f"make_page.py: {name}: line_editor.h has no key {found.group(1)}")
+        value = codes[found.group(1)]
+        return str(value) if value < 0x100 else hex(value)
+    text = re.sub(r"@keys::(\w*)@", code, text)
+    if "@keys" in text:
+        sys.exit(f"make_page.py: {name}: a key not written @keys::NAME@")
+    return text
 
 
 def fill(template, **parts):
@@ -80,8 +110,10 @@ def digest(text):
 def main():
     version, font_path, program_js, program_wasm, out = sys.argv[1:]
     chars = code_page()
+    codes = key_codes()
     page_js = "const CP437 = " + json.dumps(chars) + ";\n" + without_comments(fill(
-        read("page/script.js"), PARTS="\n".join(read("page/" + part) for part in PARTS)))
+        read("page/script.js"),
+        PARTS="\n".join(with_keys(part, read("page/" + part), codes) for part in PARTS)))
     font = cut_font(font_path, chars)
     with open(program_wasm, "rb") as f:
         wasm = f.read()

@@ -1,13 +1,14 @@
 // The keys: the browser's keys, an on-screen keyboard's text and an input
 // method's, made into the keys of the program's line editor (line_editor.h):
-// the byte a key types, or 100h and the PC keyboard's scan code.
-const BACKSPACE = 8;
-const ENTER = 13;
-const CTRL_BREAK = 0x100;
+// the byte a key types, or 100h and the PC keyboard's scan code. The codes
+// are that header's, which make_page.py puts in for the names of its keys.
+const BACKSPACE = @keys::backspace@;
+const ENTER = @keys::enter@;
+const CTRL_BREAK = @keys::ctrl_break@;
 const KEY_OF = {
-    Enter: ENTER, Backspace: BACKSPACE, Tab: 9, Escape: 27,
-    F1: 0x13b, F2: 0x13c, F3: 0x13d, F4: 0x13e, F5: 0x13f, F6: 0x140,
-    ArrowLeft: 0x14b, ArrowRight: 0x14d, Insert: 0x152, Delete: 0x153,
+    Enter: ENTER, Backspace: BACKSPACE, Tab: @keys::tab@, Escape: @keys::escape@,
+    F1: @keys::f1@, F2: @keys::f2@, F3: @keys::f3@, F4: @keys::f4@, F5: @keys::f5@, F6: @keys::f6@,
+    ArrowLeft: @keys::left@, ArrowRight: @keys::right@, Insert: @keys::insert@, Delete: @keys::del@,
 };
 
 const keys = document.getElementById("keys");
@@ -19,7 +20,7 @@ for (let b = 255; b >= 32; b--)
     BYTE_OF.set(CP437[b], b);
 
 // Text as typed keys: line breaks of every kind as Enter, Tab and
-// Ctrl-Z (26) as they are, other control characters dropped.
+// Ctrl-Z as they are, other control characters dropped.
 function bytesOf(text) {
     // Split and join, not regular expressions: the engine keeps the last
     // subject of one alive, and a long paste would stay in memory.
@@ -27,7 +28,7 @@ function bytesOf(text) {
     let plain = true;
     for (let i = 0; plain && i < text.length; i++) {
         const c = text.charCodeAt(i);
-        plain = c === 9 || c === ENTER || c === 26 || (c >= 32 && c < 127);
+        plain = c === @keys::tab@ || c === ENTER || c === @keys::ctrl_z@ || (c >= 32 && c < 127);
     }
     if (plain)
         return text;

@@ -21,7 +21,7 @@ function pieceEnd(text, at) {
     if (end >= text.length)
         return text.length;
     while (end < text.length
-           && (text.charCodeAt(end) >= 128 || text.charCodeAt(end - 1) === 13))
+           && (text.charCodeAt(end) >= 128 || text.charCodeAt(end - 1) === @keys::enter@))
         end++;
     return end;
 }

@@ -2,7 +2,7 @@
 // this file, each saying what it is in its first lines, go in the middle,
 // inside one function, so that they share their names with each other and
 // with nothing else. Before it comes CP437, what each byte looks like on the
-// PC's screen (cp437.txt); after it, the program's own script.
+// PC's screen (src/console/cp437.txt); after it, the program's own script.
 const page = (() => {
 "use strict";
 
