@@ -6,11 +6,14 @@ machine's own apt sources, each with a copy of the checkout in it.
        a Debian 13, fed the session in tests/data that draws every text
        of the reply table; the answers and the status checked.
   test: the command that builds and runs every test, in a Debian 13; it
-       passes only if the whole suite passes there.
+       passes only if the whole suite passes there. The suite there leaves
+       out the measurements against the budgets (tests/trees/native.cmake
+       says why), and these two entries, whose roots would nest.
 
 Each root as debootstrap leaves it is kept in TREE as a tarball, and each run
 starts from it again; the packages apt downloads in a root are kept in TREE
-too, so that a second run downloads only apt's lists. Inside a root made
+too, so that a second run downloads only apt's lists. The two entries run
+at once, each in roots of its own. Inside a root made
 here both are skipped: the suite there would make roots of its own. Needs
 root, debootstrap, chroot and unshare, and a machine that lets them work: in
 a chroot or a default container, where a mount namespace cannot be made,
