@@ -35,8 +35,7 @@ class Case:
     def __init__(self, name, line):
         self.name, self.line = name, line
         self.keys, self.rows, self.lines, self.cursor = [], [], [], None
-        self.bells, self.before, self.ends = 0, [Key("Enter")], False
-        self.before = parse_keys("dir /w", line)
+        self.bells, self.before, self.ends = 0, parse_keys("dir /w", line), False
         self.limit, self.block, self.columns, self.on = 127, 4096, 80, PLATFORMS
 
     def finished(self):
@@ -132,6 +131,15 @@ def cases(platform=None):
             raise ValueError(f"{TABLE}:{case.line}: {case.name!r}: {len(case.lines)} lines handed"
                              " over, but not one prompt more at a row's start")
     return [c for c in found if platform is None or platform in c.on]
+
+
+def sessions(platform):
+    """platform's cases as the runs of the program that type them: all that
+    do not end it in the first, with the first that does last, and each
+    other that does in one of its own."""
+    table = cases(platform)
+    ending = [c for c in table if c.ends]
+    return [[c for c in table if not c.ends] + ending[:1]] + [[c] for c in ending[1:]]
 
 
 class Step:
