@@ -148,8 +148,12 @@ class Step:
     cursor (row, column; column 80 while it waits at the row's end), or,
     once the program has ended, the rows up to the farewell and no cursor."""
 
-    def __init__(self, case, keys, rows, cursor):
-        self.case, self.keys, self.rows, self.cursor = case, keys, rows, cursor
+    def __init__(self, case, prelude, rows, cursor, start):
+        self.case, self.prelude, self.rows, self.cursor = case, prelude, rows, cursor
+        self.keys = prelude + case.keys
+        # The row of the case's first prompt: the prelude leaves the rows
+        # above it and the prompt there, the cursor after it.
+        self.start = start
 
 
 def session(table, native):
@@ -164,7 +168,7 @@ def session(table, native):
         if case.ends and n != len(table) - 1:
             raise ValueError(f"{case.name!r} ends the program, but is not the last case")
         keys = ([Key("Ctrl-C")] if dropping else []) + list("cls") + [Key("Enter")] \
-            + case.before + [Key("Enter")] + case.keys
+            + case.before + [Key("Enter")]
         plan.append((case, keys, len(typed) + dropping))
         typed += ([""] if dropping else []) + ["cls", typed_line(case.before)] + case.lines
         dropping = not case.finished()
@@ -201,7 +205,10 @@ def screen_of(case, before, answers, at):
     at += 1
     segments = case.segments()
     echoes = [[P + before]] + segments[:-1]
+    first = None
     for line, echo in zip([before] + case.lines, echoes):
+        if echo is segments[0]:
+            first = len(text)
         text += "\n".join(echo) + "\n"
         if at >= len(answers) - 1:
             # The program ended after this line: what it wrote last.
@@ -213,44 +220,44 @@ def screen_of(case, before, answers, at):
         for _ in range(len(line) // PIECE):
             text += P + answers[at]
             at += 1
+    if first is None:
+        first = len(text)
     if case.ends and not ended:
         # Its Ctrl-Z came after the line's start: the line is answered,
         # then the prompt, and the farewell after it.
         text += "\n".join(segments[-1]) + answers[-1]
         ended = True
-    mark = len(text)
+    marks = [first, len(text)]
     if not ended:
         text += "\n".join(segments[-1])
-    rows, mark_row = render(text, mark)
+    rows, (start, last) = render(text, marks)
     if ended:
-        return rows, None
+        return rows, None, start
     row, column = case.cursor
-    return rows, (mark_row + row - (len(case.rows) - len(segments[-1])), column)
+    return rows, (last + row - (len(case.rows) - len(segments[-1])), column), start
 
 
-def render(text, mark):
+def render(text, marks):
     """The ROWS rows that text leaves on the PC's text screen, which wraps
     at COLUMNS, keeps the cursor waiting after a row's last cell and
-    scrolls at the bottom; bells ring and draw nothing. With the row that
-    the character at mark went to (or would go to)."""
-    rows, pending, mark_row = [[]], False, None
+    scrolls at the bottom; bells ring and draw nothing. With the rows that
+    the characters at marks went to (or would go to)."""
+    rows, pending, at = [[]], False, {}
     for n, ch in enumerate(text + "\0"):
         if ch == "\a":
             continue
         if ch == "\n" or pending:
             rows.append([])
             pending = False
-            if n == mark and ch != "\n":
-                mark_row = len(rows) - 1
             if ch == "\n":
                 continue
-        if n == mark and mark_row is None:
-            mark_row = len(rows) - 1
+        at.setdefault(n, len(rows) - 1)
         if ch == "\0":
             break
         rows[-1].append(ch)
         pending = len(rows[-1]) == COLUMNS
-    # The last ROWS rows, the one the cursor is on among them.
     top = max(0, len(rows) - ROWS)
     shown = ["".join(row).rstrip() for row in rows[top:]]
-    return shown + [""] * (ROWS - len(shown)), mark_row - top
+    # A mark on a line end or a bell: the row of the next character drawn.
+    found = [next(at[m] for m in range(mark, len(text) + 1) if m in at) - top for mark in marks]
+    return shown + [""] * (ROWS - len(shown)), found
