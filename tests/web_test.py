@@ -448,15 +448,17 @@ class Screen(Page):
                 self.assertLess(b.js("return __early"), start + lines)
 
     def test_a_held_escape_drops_one_line(self):
-        # Held down, as to leave full screen: its repeats drop no more lines.
+        # Held down, as to leave full screen: its repeats drop no more
+        # lines, the screen as the first left it (its rows the table's).
         b = self.browser
         b.type("xyz")
         b.keys(Keys.ESCAPE)
-        b.wait_for(lambda: b.rows()[1] == P + "xyz\\" and b.cursor() == (2, 4), "the line dropped")
+        dropped = b.wait_for(lambda: b.cursor() == (2, 4) and b.rows(), "the line dropped")
         for _ in range(5):
             self.key(key="Escape", code="Escape", repeat=True)
         b.next_frame()
-        self.assertEqual((b.rows()[2].rstrip(), b.cursor()), ("", (2, 4)), "after a held Escape")
+        self.assertEqual((b.rows(), b.cursor()), (dropped, (2, 4)), "after a held Escape")
+
     def test_an_input_methods_enter_only_ends_the_composition(self):
         b = self.browser
         cdp = b.driver.execute_cdp_cmd
