@@ -570,7 +570,7 @@ class Screen(Page):
             keys()
         cursor = step.cursor and (step.cursor[0], min(step.cursor[1], 79))
         rows = b.wait_for(lambda: b.rows() == step.rows and (cursor is None or b.cursor() == cursor)
-                          and b.rows(), f"the rows of {step.case.name!r}" + (
+                          and b.rows(), f"screen of case {step.case.name!r}" + (
                               f" with the cursor at row {cursor[0] + 1}, column {cursor[1] + 1}"
                               if cursor else ", the farewell last"),
                           seen=lambda: harness.first_difference(b.rows(), step.rows) + "\n"
