@@ -573,8 +573,8 @@ class Screen(Page):
                           and b.rows(), f"screen of case {step.case.name!r}" + (
                               f" with the cursor at row {cursor[0] + 1}, column {cursor[1] + 1}"
                               if cursor else ", the farewell last"),
-                          seen=lambda: harness.first_difference(b.rows(), step.rows) + "\n"
-                          + b.screen())
+                          seen=lambda: (harness.first_difference(b.rows(), step.rows)
+                                        or "the rows as expected") + "\n" + b.screen())
         if step.cursor is None:
             self.assert_typing_does_nothing(rows)
 
