@@ -25,11 +25,13 @@ the cursor's cell aside. The cells are the program's own, laid out as
 tests/helpers/vga_picture.py says (tests/uefi_display_test.py reads their
 glyphs); a lit pixel outside them says the geometry is wrong.
 
-A terminal has no DOS line editor, so the terminal is typed what leaves the
-same screen (F3 after dir is dir again); the few rows that only DOS's
-editor draws (Escape's backslash and indent, F5's @, ^C, ^Z) are given in
-the table and stand in for the terminal's rows there. A row that differs
-says which of the two it was expected from.
+A terminal has no DOS line editor: where DOS's editor takes cells back
+across a row's end, the terminal is typed what is left. The line editor's
+own cases, tests/data/line_editor_keys.txt, are typed one after another
+in a session of their own, each after CLS and its template line: its
+screen must be the case's rows, with the program's answers to its lines
+through a pipe between them, and the cursor where the case leaves it. A
+row that differs says which it was expected from, and the case.
 
 The session in tests/data that draws every text of the reply table is
 typed too, and the screen compared after each of its lines, as a screen
@@ -100,6 +102,7 @@ sys.path.insert(0, os.path.join(HERE, "helpers"))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "release"))
 import dosbox_run  # noqa: E402
 import harness  # noqa: E402
+import line_keys  # noqa: E402
 import usb_image  # noqa: E402
 import vga_picture  # noqa: E402
 
@@ -159,6 +162,8 @@ QCODES = {"Enter": ["ret"], "BSpace": ["backspace"], "Tab": ["tab"], "Escape": [
 def qcodes(char):
     if char in QCODES:
         return QCODES[char]
+    if char.startswith("C-"):
+        return ["ctrl", char[2:]]
     if char.isupper():
         return ["shift", char.lower()]
     return [char]
@@ -171,17 +176,45 @@ def line(*typed):
 
 class Session:
     """Keys typed at the PC, and those that leave the same screen in a
-    terminal; rows (number: text) that only DOS's editor draws; the bells
-    it rings; whether it ends, by handing the PC over; whether the screen
+    terminal; the bells it rings; whether it ends, by handing the PC over; whether the screen
     is compared after each line, not only after the last; whether it stops
     in the middle of a line, the last screen read as the cursor waits after
     the last key; and the ways it is booted, if not every way."""
 
-    def __init__(self, name, pc, native=None, rows=None, bells=BANNER_BELLS, ends=False,
-                 each_line=False, typing=False, ways=None):
+    def __init__(self, name, pc, native=None, bells=BANNER_BELLS, ends=False,
+                 each_line=False, typing=False, ways=None, steps=None):
         self.name, self.pc, self.native = name, pc, pc if native is None else native
-        self.rows, self.bells, self.ends = rows or {}, bells, ends
+        self.bells, self.ends = bells, ends
         self.each_line, self.typing, self.ways = each_line, typing, ways
+        # The line editor's cases (line_keys.Step), typed in place of pc
+        # and compared each with its own screen, not the native program's.
+        self.steps = steps
+
+
+# The line editor's table's keys by their names there.
+TABLE_KEYS = {"Enter": ENTER, "Esc": ESC, "Tab": TAB, "Backspace": BSPACE, "Left": LEFT,
+              "Right": RIGHT, "Ins": INS, "Del": DEL,
+              **{f"F{n}": Key(f"F{n}") for n in range(1, 7)},
+              **{f"Ctrl-{chr(c)}": Key(f"C-{chr(c).lower()}") for c in range(65, 91)}}
+
+
+def table_keys(keys):
+    """The table's keys as the PC's."""
+    for key in keys:
+        if isinstance(key, line_keys.Key) and key not in TABLE_KEYS:
+            raise AssertionError(f"the PC has no key <{key}>: leave it out of its cases")
+    return [TABLE_KEYS[key] if isinstance(key, line_keys.Key) else key for key in keys]
+
+
+def table_sessions():
+    """The line editor's cases for the PC, each run of them a session."""
+    sessions = []
+    for number, cases in enumerate(line_keys.sessions("pc"), 1):
+        steps, bells = line_keys.session(cases, NATIVE)
+        sessions.append(Session(f"the line editor's table, part {number}",
+                                table_keys(k for s in steps for k in s.keys), bells=bells,
+                                ends=steps[-1].cursor is None, steps=steps))
+    return sessions
 
 
 def lines_typed(keys):
@@ -195,19 +228,15 @@ def lines_typed(keys):
 
 
 FROM_NATIVE = "the native program's, in tmux"
-FROM_SESSION = "the session's own (a row only DOS's line editor draws)"
 
 
 class Screen:
     """The rows expected, each with where it comes from (the native program
-    or the session), and the cursor (column, row) unless the program has
+    or the line editor's table), and the cursor (column, row) unless the program has
     ended."""
 
     def __init__(self, rows, cursor, source=FROM_NATIVE):
         self.rows, self.cursor, self.sources = rows, cursor, [source] * len(rows)
-
-    def put(self, number, text, source):
-        self.rows[number], self.sources[number] = text, source
 
     def where(self, numbers):
         """Rows by number, said with where each comes from."""
@@ -238,28 +267,6 @@ SESSIONS = [
     # typed what is left.
     Session("backspace across a row's end", ["x" * 80] + [BSPACE] * 6 + ["ab", ENTER],
             line("x" * 74 + "ab")),
-    # 127 characters are taken; each one past them rings the bell.
-    Session("a line past 127 characters", line("x" * 130), line("x" * 127),
-            bells=BANNER_BELLS + 3),
-    Session("template keys",
-            line("dir /w") + [F3, ENTER, F2, "/", "/x", ENTER, F4, "/", F3, ENTER, RIGHT,
-                              RIGHT, ENTER] + line("ver") + [F1, F1, F1, ENTER],
-            line("dir /w", "dir /w", "dir /x", "/x", "/x", "ver", "ver")),
-    # Ins lasts to the end of its line: x then overwrites.
-    Session("editing keys",
-            line("vxer") + [F1, DEL, F3, ENTER, "vr", ENTER, F1, INS, "e", F3, ENTER, F1, "x",
-                            F3, ENTER, "dix", BSPACE, "r", ENTER, "verx", LEFT, ENTER, "ver",
-                            TAB, "x", ENTER],
-            line("vxer", "ver", "vr", "ver", "vxr") + ["dix", BSPACE, "r", ENTER] + line("ver")
-            + ["ver", TAB, "x", ENTER]),
-    Session("escape", ["xyz", ESC, "ver", ENTER], [ENTER] + line("ver"),
-            rows={1: P + "xyz\\", 2: "    ver"}),
-    Session("F5", ["ver", F5, F3, ENTER], [ENTER] + line("ver"),
-            rows={1: P + "ver@", 2: "    ver"}),
-    Session("ctrl-c", ["abc", CTRL_C, "ver", ENTER], [ENTER] + line("ver"),
-            rows={1: P + "abc^C"}),
-    Session("ctrl-z then enter", line("ver") + [CTRL_Z, ENTER], line("ver", "") + [CTRL_D],
-            rows={4: P + "^Z", 5: ""}, ends=True),
     Session("exit", line("dir", "Exit"), ends=True),
 ]
 # The session that draws every text of the reply table, so that no row of
@@ -277,7 +284,10 @@ def native_screens(session, columns=COLUMNS, rows=ROWS):
     """The native program's screens after the session's terminal keys, in
     a terminal of columns by rows: one after each line if the session is
     compared line by line, else one after all; each once the program has
-    read all typed so far."""
+    read all typed so far. For the line editor's cases, their own."""
+    if session.steps:
+        return [Screen(s.rows, s.cursor and s.cursor[::-1], f"the line editor's table's,"
+                       f" case {s.case.name!r}, with the pipe's answers") for s in session.steps]
     term = harness.Terminal([NATIVE], columns=columns, rows=rows)
     try:
         term.wait_for(lambda r: r[1] == P, "first prompt")
@@ -309,8 +319,6 @@ def native_screens(session, columns=COLUMNS, rows=ROWS):
                     rows[y] == P and x == len(P)
                 return waits and len(still) == 10 and all(r == rows for r in still)
             last = Screen(term.wait_for(settled, "the last prompt"), tuple(cursor), source)
-        for n, text in session.rows.items():
-            last.put(n, text, FROM_SESSION)
         return screens[:-1] + [last]
     finally:
         term.close()
@@ -1133,9 +1141,16 @@ def typed_at(pc, session, native, times):
     except Exception as raised:
         return f"the native program, in tmux: {raised}"
     lines = lines_typed(session.pc) if session.each_line else [session.pc]
+    if session.steps:
+        lines = [table_keys(s.case.keys) for s in session.steps]
     # Each line waits for its answer, so the PC is never typed more than a
     # line ahead of the program, and a line fits the firmware's buffer.
     for number, (keys, screen) in enumerate(zip(lines, screens[:-1]), 1):
+        if session.steps:
+            error = table_step(pc, session.steps[number - 1], screen)
+            if error:
+                return error
+            continue
         pc.type(keys)
         try:
             pc.wait_rows(lambda r: r == screen.rows, f"the screen after line {number}",
@@ -1144,6 +1159,10 @@ def typed_at(pc, session, native, times):
             typed = "".join(k for k in keys if not isinstance(k, Key))
             return differs(f"the screen after line {number} ({typed!r})", pc.seen(), screen) \
                 + also_firmware_screen(pc, screen)
+    if session.steps:
+        error = table_prelude(pc, session.steps[-1])
+        if error:
+            return error
     pc.type(lines[-1])
     expected = screens[-1]
     if session.ends:
@@ -1210,6 +1229,41 @@ def typed_at(pc, session, native, times):
         return (f"bell tones of {pc.tone_ticks} ticks of the BIOS clock, not {TONE_TICKS} each;"
                 " screen:\n" + harness.show(pc.seen()))
     times["session"] = time.monotonic() - pc.started
+    return None
+
+
+def table_prelude(pc, step):
+    """Types what goes before a case of the line editor's table (CLS, the
+    template line) and waits for its prompt: what differs, or None."""
+    pc.type(table_keys(step.prelude))
+    try:
+        pc.wait_rows(lambda r: r[:step.start] == step.rows[:step.start] and r[step.start] == P,
+                     "the prompt", SCREEN_SECONDS)
+    except AssertionError:
+        return (f"case {step.case.name!r}: the screen before its keys (CLS and the template"
+                f" line), rows 1 to {step.start}, then the prompt:\n" + harness.show(pc.seen()))
+    return None
+
+
+def table_step(pc, step, screen):
+    """One case of the line editor's table typed at pc, its screen and
+    cursor compared: what differs, or None."""
+    error = table_prelude(pc, step)
+    if error:
+        return error
+    pc.type(table_keys(step.case.keys))
+    x, y = screen.cursor
+    cursor = (min(x, pc.columns - 1), y)
+    try:
+        pc.wait_rows(lambda r: r == screen.rows and (pc.term or pc.cursor() == cursor),
+                     "the expected screen", SCREEN_SECONDS)
+    except AssertionError:
+        seen = pc.seen()
+        if seen == screen.rows:
+            return (f"case {step.case.name!r}: the cursor at {pc.cursor()} (column, row), not at"
+                    f" {cursor}; screen:\n" + harness.show(seen))
+        return differs(f"case {step.case.name!r}: the screen", seen, screen) \
+            + also_firmware_screen(pc, screen)
     return None
 
 
@@ -1330,4 +1384,5 @@ class Sessions(unittest.TestCase):
 if __name__ == "__main__":
     NATIVE, USB, FLOPPY = map(os.path.abspath, harness.command_line(
         "NATIVE-PRANKSHELL USB.img FLOPPY.img", 3))
+    SESSIONS[-1:-1] = table_sessions()
     unittest.main(verbosity=2)

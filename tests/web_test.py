@@ -3,6 +3,12 @@ real terminal.
 
 Usage: web_test.py PAGE NATIVE-PROGRAM [--engine chromium|webkit|firefox] [-- TEST...]
 
+The line editor's cases, tests/data/line_editor_keys.txt, are typed one
+after another, each after CLS and its template line: every row of the
+screen must be the case's rows, with the program's answers through a pipe
+between its lines, and the cursor where the case leaves it; after a case
+that ends the program, typing changes nothing.
+
 Chromium runs every test. WebKit and Firefox run those that every engine
 must pass alike: the start, the README's session, the session in
 tests/data that draws every text of the reply table, the screen against the
@@ -22,6 +28,7 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers"))
 import harness  # noqa: E402
+import line_keys  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 from web_browser import ENGINES, page_rows  # noqa: E402
@@ -264,19 +271,6 @@ class Screen(Page):
         rows = self.answered("dïr\u20ac\U0001f600é\n", 4)
         self.assertEqual(rows[1:3], [P + "dïr??é", BAD])
 
-    def test_ctrl_z_ends_the_input_with_its_line_answered(self):
-        b = self.browser
-        b.type("dir")
-        b.ctrl("z")
-        b.wait_for(lambda: b.rows()[1] == P + "dir^Z", "^Z echoed")
-        b.type("\b")
-        b.wait_for(lambda: b.rows()[1] == P + "dir", "^Z erased whole")
-        b.ctrl("z")
-        b.type("\n")
-        rows = b.wait_for(lambda: b.rows()[5] == BYE and b.rows(), "the farewell")
-        self.assertEqual(rows[:7], ["", P + "dir^Z", *answers("dir"), "", P, BYE, ""])
-        self.assert_typing_does_nothing(rows)
-
     def test_exit_then_typing_changes_nothing(self):
         b = self.browser
         b.type("Exit\n")
@@ -379,7 +373,7 @@ class Screen(Page):
 
     def test_a_held_key_repeats(self):
         # Each repeat of a key held down acts, Escape's alone excepted
-        # (see test_dos_line_keys); checked by the key after, "."
+        # (see test_a_held_escape_drops_one_line); checked by the key after, "."
         b = self.browser
         cases = [("Backspace", dict(key="Backspace", code="Backspace"), "dir /", "di"),
                  ("Left, as Backspace", dict(key="ArrowLeft", code="ArrowLeft"), "dir /", "di"),
@@ -453,61 +447,17 @@ class Screen(Page):
                 b.wait_for(lambda: b.js("return __prompts") == start + lines, "every line answered")
                 self.assertLess(b.js("return __early"), start + lines)
 
-    def test_dos_line_keys(self):
+    def test_a_held_escape_drops_one_line(self):
+        # Held down, as to leave full screen: its repeats drop no more
+        # lines, the screen as the first left it (its rows the table's).
         b = self.browser
-        self.answered("dir\n", 4)
-        # F3: the rest of the last line.
-        b.keys(Keys.F3)
-        rows = self.answered("\n", 7)
-        said = answers("dir", "dir", "ver", "ver", "whoami")
-        self.assertEqual(rows[4:7], [P + "dir", said[1], ""])
-        # F1: its next character, then F3 the rest from there.
-        self.answered("vex\br\n", 10)
-        b.keys(Keys.F1, Keys.F1)
-        b.wait_for(lambda: b.rows()[10] == P + "ve", "two characters of the last line")
-        b.keys(Keys.F3)
-        rows = self.answered("\n", 13)
-        self.assertEqual(rows[7:12], [P + "ver", said[2], "", P + "ver", said[3]])
-        # Escape: a backslash, and a fresh line below, under the first
-        # character typed.
         b.type("xyz")
         b.keys(Keys.ESCAPE)
-        b.wait_for(lambda: b.rows()[13] == P + "xyz\\" and b.cursor() == (14, 4), "the line dropped")
-        # Held down, as to leave full screen: its repeats drop no more lines.
+        dropped = b.wait_for(lambda: b.cursor() == (2, 4) and b.rows(), "the line dropped")
         for _ in range(5):
             self.key(key="Escape", code="Escape", repeat=True)
         b.next_frame()
-        self.assertEqual((b.rows()[14].rstrip(), b.cursor()), ("", (14, 4)), "after a held Escape")
-        rows = self.answered("whoami\n", 17)
-        self.assertEqual(rows[13:17], [P + "xyz\\", "    whoami", said[4], ""])
-
-    def test_dos_template_keys(self):
-        b = self.browser
-        # Each against the template "dir /w", on the row below the last,
-        # which Escape starts under the first character typed.
-        cases = [("Right thrice", [Keys.ARROW_RIGHT] * 3, "dir"),
-                 ("F2 /: up to the slash", [Keys.F2, "/"], "dir"),
-                 ("F4 /, then F3: from the slash on", [Keys.F4, "/", Keys.F3], "/w"),
-                 ("Del twice, F3", [Keys.DELETE, Keys.DELETE, Keys.F3], "r /w"),
-                 ("a character typed over the template, F3", ["v", Keys.F3], "vir /w"),
-                 ("Ins, a character put in, F3", [Keys.INSERT, "x", Keys.F3], "xdir /w"),
-                 ("Left, as Backspace", ["abc", Keys.ARROW_LEFT], "ab"),
-                 ("F1 past Backspace", ["d", "\b", Keys.F1, Keys.F1], "di")]
-        self.answered("dir /w\n", 4)
-        row = 4
-        for name, keys, shown in cases:
-            with self.subTest(name):
-                b.keys(*keys)
-                shown = (P if row == 4 else "    ") + shown
-                b.wait_for(lambda: b.rows()[row] == shown, repr(shown))
-                b.keys(Keys.ESCAPE)
-                row += 1
-        # F5: the line so far becomes the template, below an @.
-        b.type("ver")
-        b.keys(Keys.F5, Keys.F3)
-        b.wait_for(lambda: b.rows()[row:row + 2] == ["    ver@", "    ver"], "ver@, then ver")
-        rows = self.answered("\n", row + 4)
-        self.assertEqual(rows[row + 2], answers("ver")[0])
+        self.assertEqual((b.rows(), b.cursor()), (dropped, (2, 4)), "after a held Escape")
 
     def test_an_input_methods_enter_only_ends_the_composition(self):
         b = self.browser
@@ -552,6 +502,8 @@ class Screen(Page):
                   "ctrl alt altgraph", "?"),
                  ("Polish AltGr-Z, \u017c, on X11: alone", "\u017c", "KeyZ", "altgraph", "?"),
                  ("Ctrl-Alt-T, no AltGr", "t", "KeyT", "ctrl alt", ""),
+                 ("Ctrl-Break", "Pause", "Pause", "ctrl", "\u0100"),
+                 ("Ctrl-Break on Windows", "Cancel", "Pause", "ctrl", "\u0100"),
                  ("Mac Cmd-V, the browser's paste", "v", "KeyV", "meta", ""),
                  ("Mac Cmd-R", "r", "KeyR", "meta", "")]
         b = self.browser
@@ -591,55 +543,72 @@ class Screen(Page):
         self.assertEqual([self.key(**c) for c in chords], [False] * len(chords))
         self.assertEqual(b.js("return __locks"), ["all", "unlocked"])
 
-    def test_ctrl_c_and_ctrl_break_drop_the_line_but_a_selection_is_copied(self):
+    def test_ctrl_c_with_a_selection_is_the_browsers_copy(self):
+        # It types nothing; without a selection it is the line editor's.
         b = self.browser
-        row = 1
-        for name, key, code in (("Ctrl-C", "c", "KeyC"), ("Ctrl-Break", "Pause", "Pause"),
-                                ("Ctrl-Break on Windows", "Cancel", "Pause")):
-            with self.subTest(name):
-                b.type("dir")
-                self.key(key=key, code=code, ctrlKey=True)
-                rows = self.answered("whoami\n", row + 4)
-                self.assertEqual(rows[row:row + 4],
-                                 [P + "dir^C", P + "whoami", *answers("whoami"), ""])
-            self.answered("cls\n", 2)
-            row = 2
-        # With a row selected, Ctrl-C is the browser's copy, and types nothing.
         b.type("dir")
         b.js("getSelection().selectAllChildren(document.querySelectorAll('#screen div')[0])")
         self.assertFalse(self.key(key="c", code="KeyC", ctrlKey=True))
         b.next_frame()
-        self.assertEqual(b.rows()[2:4], [P + "dir", ""])
+        self.assertEqual(b.rows()[1:3], [P + "dir", ""])
 
-    def test_editing_at_the_row_end_and_over_tabs(self):
-        # (keys after the prompt, the rows as they show, the cursor's row
-        # among them and its column)
-        cases = [("x" * 76 + "\b", [P + "x" * 75], 0, 79),
-                 # DOS's tab stops go on across the row's end.
-                 ("x" * 70 + "\t\tz", [P + "x" * 70 + " " * 6, " " * 8 + "z"], 1, 9),
-                 ("ab\tc\b\b", [P + "ab"], 0, 6),
-                 ("ab\t\b", [P + "ab"], 0, 6)]
+    def test_the_line_editors_table(self):
+        # Each session of its cases in a page of its own; a case that ends
+        # the program ends one, and after it typing does nothing.
+        for number, cases in enumerate(line_keys.sessions("page")):
+            if number:
+                self.browser.open(url())
+                self.browser.start()
+            steps, _ = line_keys.session(cases, NATIVE)
+            for step in steps:
+                with self.subTest(step.case.name):
+                    self.typed_step(step)
+
+    def typed_step(self, step):
         b = self.browser
-        row = 1
-        for keys, shown, at, cursor in cases:
-            with self.subTest(keys=keys):
-                b.type(keys)
-                b.wait_for(lambda: [r.rstrip() for r in b.rows()[row:row + len(shown)]]
-                           == [r.rstrip() for r in shown]
-                           and b.cursor() == (row + at, cursor),
-                           f"{shown!r} with the cursor at row {at}, column {cursor}")
-                # Dropped, and the screen cleared for the next.
-                b.keys(Keys.ESCAPE)
-                self.answered("cls\n", 2)
-                row = 2
+        for keys in self.events(step.keys):
+            keys()
+        cursor = step.cursor and (step.cursor[0], min(step.cursor[1], 79))
+        rows = b.wait_for(lambda: b.rows() == step.rows and (cursor is None or b.cursor() == cursor)
+                          and b.rows(), f"screen of case {step.case.name!r}" + (
+                              f" with the cursor at row {cursor[0] + 1}, column {cursor[1] + 1}"
+                              if cursor else ", the farewell last"),
+                          seen=lambda: (harness.first_difference(b.rows(), step.rows)
+                                        or "the rows as expected") + "\n" + b.screen())
+        if step.cursor is None:
+            self.assert_typing_does_nothing(rows)
 
-    def test_f1_past_the_end_of_the_last_line_types_nothing(self):
-        b = self.browser
-        self.answered("ver\n", 4)
-        b.keys(Keys.F1, Keys.F1, Keys.F1, Keys.F1, Keys.F1)
-        b.type(".")
-        b.wait_for(lambda: b.rows()[4] == P + "ver.", "three characters and the full stop")
+    # The table's keys as the page's events.
+    KEYS = {"Enter": Keys.ENTER, "Esc": Keys.ESCAPE, "Tab": Keys.TAB,
+            "Backspace": Keys.BACKSPACE, "Left": Keys.ARROW_LEFT, "Right": Keys.ARROW_RIGHT,
+            "Ins": Keys.INSERT, "Del": Keys.DELETE,
+            **{f"F{n}": getattr(Keys, f"F{n}") for n in range(1, 8)}}
 
+    def events(self, keys):
+        """The keys as calls that type them: runs of keys WebDriver types,
+        and a Ctrl chord's event each, as the browser sends it."""
+        calls, run = [], []
+
+        def flush():
+            if run:
+                calls.append(lambda typed=tuple(run): self.browser.keys(*typed))
+                run.clear()
+        for key in keys:
+            if not isinstance(key, line_keys.Key):
+                run.append(key)
+            elif key in self.KEYS:
+                run.append(self.KEYS[key])
+            elif key == "Ctrl-Break":
+                flush()
+                calls.append(lambda: self.key(key="Pause", code="Pause", ctrlKey=True))
+            elif re.fullmatch(r"Ctrl-[A-Z]", key):
+                flush()
+                calls.append(lambda letter=key[-1]: self.key(
+                    key=letter.lower(), code="Key" + letter, ctrlKey=True))
+            else:
+                raise AssertionError(f"the page has no key <{key}>: leave it out of its cases")
+        flush()
+        return calls
     def test_a_click_keeps_a_selection_for_copying(self):
         b = self.browser
         self.answered("whoami\n", 4)

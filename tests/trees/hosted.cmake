@@ -28,19 +28,28 @@ add_executable(unit_tests
   reply_table_test.cpp
   text_screen_test.cpp)
 target_link_libraries(unit_tests PRIVATE prankshell_core GTest::gtest_main)
-# The session that draws every text of the table, which the table's test
-# holds the table against, built in as bytes: no file to find at run time,
-# under an emulator either.
-set(every_text_arrays "")
-foreach(part in out)
-  set(file ${CMAKE_CURRENT_SOURCE_DIR}/data/every_text.${part})
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
-  file(READ ${file} bytes HEX)
-  string(REGEX REPLACE "(..)" "0x\\1," bytes "${bytes}")
-  string(APPEND every_text_arrays "inline constexpr unsigned char every_text_${part}[] = {${bytes}};\n")
-endforeach()
-file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/every_text.h
-  CONTENT "#pragma once\n${every_text_arrays}")
+# The data the unit tests hold the program to, built in as bytes: no file
+# to find at run time, under an emulator either. HEADER gets an array NAME
+# for each NAME=FILE of tests/data.
+function(embed_test_data header)
+  set(arrays "")
+  foreach(pair ${ARGN})
+    string(REPLACE "=" ";" pair ${pair})
+    list(GET pair 0 name)
+    list(GET pair 1 file)
+    set(file ${CMAKE_CURRENT_SOURCE_DIR}/data/${file})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(READ ${file} bytes HEX)
+    string(REGEX REPLACE "(..)" "0x\\1," bytes "${bytes}")
+    string(APPEND arrays "inline constexpr unsigned char ${name}[] = {${bytes}};\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/${header}
+    CONTENT "#pragma once\n${arrays}")
+endfunction()
+# The session that draws every text of the reply table, which the table's
+# test holds the table against; and the line editor's table of keys.
+embed_test_data(every_text.h every_text_in=every_text.in every_text_out=every_text.out)
+embed_test_data(line_editor_keys.h line_editor_keys=line_editor_keys.txt)
 target_include_directories(unit_tests PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 target_link_options(unit_tests PRIVATE ${prankshell_link_options})
 if(CMAKE_CROSSCOMPILING)
