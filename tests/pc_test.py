@@ -1199,21 +1199,7 @@ def typed_at(pc, session, native, times):
                 return (f"no hand-over to the next boot device ({said}); screen:\n"
                         + harness.show(rows or "(qemu gone)"))
     else:
-        # The BIOS's cursor where the native one stands, on the last cell
-        # while it waits at a row's end.
-        x, y = expected.cursor
-        cursor = (min(x, pc.columns - 1), y)
-        try:
-            pc.wait_rows(lambda r: r == expected.rows and (pc.term or pc.cursor() == cursor),
-                         "the expected screen", SCREEN_SECONDS)
-        except AssertionError:
-            seen = pc.seen()
-            if seen == expected.rows:
-                return (f"the cursor at {pc.cursor()} (column, row), not at {cursor}; screen:\n"
-                        + harness.show(seen))
-            return differs(f"the screen after {SCREEN_SECONDS} s", seen, expected) \
-                + also_firmware_screen(pc, expected)
-        error = pc.term and firmware_screen(pc, expected)
+        error = screen_differs(pc, expected) or (pc.term and firmware_screen(pc, expected))
         if error:
             return error
         odd = pc.colours()
@@ -1252,18 +1238,25 @@ def table_step(pc, step, screen):
     if error:
         return error
     pc.type(table_keys(step.case.keys))
-    x, y = screen.cursor
+    return screen_differs(pc, screen, f"case {step.case.name!r}: ")
+
+
+def screen_differs(pc, expected, case=""):
+    """Waits for pc's screen to be expected's, the BIOS's cursor where the
+    native one stands (on the last cell while it waits at a row's end):
+    what differs, after the case's name, or None."""
+    x, y = expected.cursor
     cursor = (min(x, pc.columns - 1), y)
     try:
-        pc.wait_rows(lambda r: r == screen.rows and (pc.term or pc.cursor() == cursor),
+        pc.wait_rows(lambda r: r == expected.rows and (pc.term or pc.cursor() == cursor),
                      "the expected screen", SCREEN_SECONDS)
     except AssertionError:
         seen = pc.seen()
-        if seen == screen.rows:
-            return (f"case {step.case.name!r}: the cursor at {pc.cursor()} (column, row), not at"
-                    f" {cursor}; screen:\n" + harness.show(seen))
-        return differs(f"case {step.case.name!r}: the screen", seen, screen) \
-            + also_firmware_screen(pc, screen)
+        if seen == expected.rows:
+            return (f"{case}the cursor at {pc.cursor()} (column, row), not at {cursor}; screen:\n"
+                    + harness.show(seen))
+        return differs(f"{case}the screen after {SCREEN_SECONDS} s", seen, expected) \
+            + also_firmware_screen(pc, expected)
     return None
 
 
