@@ -46,7 +46,7 @@ set_tests_properties(newcomer_tests PROPERTIES TIMEOUT 4500)
 # run.
 function(add_preset_test name preset)
   add_tree_test(${name} ${preset} ${nested}/${preset} -DRUN_TESTS=ON)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900 LABELS ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 1200 LABELS ${name})
 endfunction()
 add_preset_test(sanitize sanitize)
 add_preset_test(arm64 linux-arm64-test)

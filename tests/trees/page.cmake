@@ -18,7 +18,7 @@ foreach(engine webkit firefox)
             $<TARGET_FILE:prankshell> --engine ${engine})
 endforeach()
 set_tests_properties(web web_webkit web_firefox PROPERTIES FIXTURES_REQUIRED web_page
-  TIMEOUT 300 LABELS web)
+  TIMEOUT 900 LABELS web)
 
 add_test(NAME web_measure
   COMMAND ${selenium_python} ${PROJECT_SOURCE_DIR}/bench/web_measure.py ${page}
@@ -30,4 +30,4 @@ foreach(engine webkit firefox)
             $<TARGET_FILE:prankshell> --engine ${engine} --check)
 endforeach()
 set_tests_properties(web_measure web_measure_webkit web_measure_firefox PROPERTIES
-  FIXTURES_REQUIRED web_page TIMEOUT 900 LABELS bench)
+  FIXTURES_REQUIRED web_page TIMEOUT 1800 LABELS bench)

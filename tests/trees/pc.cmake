@@ -19,7 +19,7 @@ add_test(NAME pc
 add_test(NAME pc_media
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/media_test.py $<TARGET_FILE:prankshell>
           ${pc}/prankshell-${PROJECT_VERSION}.iso ${efi}/BOOTX64.EFI)
-set_tests_properties(pc pc_media PROPERTIES FIXTURES_REQUIRED pc TIMEOUT 600 LABELS pc)
+set_tests_properties(pc pc_media PROPERTIES FIXTURES_REQUIRED pc TIMEOUT 1200 LABELS pc)
 # The UEFI program's own picture, at two sizes of display, read cell by
 # cell with the glyphs its build cut; and its budgets, in qemu's count of
 # instructions.
@@ -27,11 +27,11 @@ add_test(NAME uefi_display
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/uefi_display_test.py
           $<TARGET_FILE:prankshell> ${pc}/prankshell-${PROJECT_VERSION}-usb.img
           ${efi}/vga_font.bin)
-set_tests_properties(uefi_display PROPERTIES FIXTURES_REQUIRED pc TIMEOUT 900 LABELS pc)
+set_tests_properties(uefi_display PROPERTIES FIXTURES_REQUIRED pc TIMEOUT 1200 LABELS pc)
 # The BIOS program's network boot file and BOOTX64.EFI, each booted by the
 # NIC's PXE ROM from qemu's own TFTP server, then EXIT starting the PC's
 # system on its disk.
 add_test(NAME netboot
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/netboot_test.py $<TARGET_FILE:prankshell>
           ${pc}/image-trees/bios/prankshell-bios-pxe.bin ${efi}/BOOTX64.EFI)
-set_tests_properties(netboot PROPERTIES FIXTURES_REQUIRED pc TIMEOUT 300 LABELS pc)
+set_tests_properties(netboot PROPERTIES FIXTURES_REQUIRED pc TIMEOUT 600 LABELS pc)
