@@ -254,8 +254,10 @@ class Terminal:
         self.wait_for(answered, "the answer to a line", running=lambda: True)
 
     def ended(self):
-        """The program's exit status once it has ended; fails with the screen
-        if it does not end within its seconds."""
+        """The program's exit status once it has ended and the pane shows all
+        it wrote; fails with the screen if either is not within its seconds.
+        Our shell writes the status before tmux may have read the last bytes;
+        tmux closes the pane only once it has read the terminal to its end."""
         def status():
             if os.path.exists(self.status_file):
                 with open(self.status_file) as f:
@@ -263,7 +265,10 @@ class Terminal:
                 if said.endswith("\n"):
                     return [int(said)]
             return None
-        return wait_for(status, "end of the program", self.seconds, seen=self.rows)[0]
+        said = wait_for(status, "end of the program", self.seconds, seen=self.rows)[0]
+        wait_for(lambda: not self.running(), "close of the pane after the program's end",
+                 self.seconds, seen=self.rows)
+        return said
 
     def close(self):
         self.tmux("kill-server")
