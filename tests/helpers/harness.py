@@ -1,7 +1,8 @@
-"""What the Python test programs share: their command line, the one bounded
-wait that polls, the first difference between two transcripts, the session
-that draws every text of the reply table, the program's answers through a
-pipe, and a terminal (tmux) to run a program in.
+"""What the Python test programs share: their command line, the bounded
+waits that poll (to a deadline, or for as long as work goes on), the first
+difference between two transcripts, the session that draws every text of
+the reply table, the program's answers through a pipe, and a terminal
+(tmux) to run a program in.
 
 Every test program takes its own arguments, then "--", then unittest's:
 names of tests (Session.test_blanks), -k PATTERN, -f. So one test runs as
@@ -82,6 +83,35 @@ def wait_for(test, what, seconds=10, seen=None, running=None, every=0.02):
             break
         time.sleep(every)
     message = f"no {what} {why}"
+    if seen is not None:
+        message += "; last seen:\n" + show(seen())
+    raise AssertionError(message)
+
+
+def wait_on_progress(test, progress, what, still=10, seconds=300, seen=None, every=0.02):
+    """Tries test() until it gives something true, and returns that, for as
+    long as progress(), a description of how far the work has got, keeps
+    changing: gives up once it has stood still for still seconds, or after
+    seconds in all, and fails saying where it stood, with what seen()
+    shows. So a slow machine passes, and a stuck one fails in still
+    seconds."""
+    start = moved = time.monotonic()
+    last = progress()
+    while True:
+        value = test()
+        if value:
+            return value
+        now = progress()
+        if now != last:
+            last, moved = now, time.monotonic()
+        if time.monotonic() - moved > still:
+            why = f"standing still at {last} for {still} s"
+            break
+        if time.monotonic() - start > seconds:
+            why = f"after {seconds} s, at {last}"
+            break
+        time.sleep(every)
+    message = f"no {what}: {why}"
     if seen is not None:
         message += "; last seen:\n" + show(seen())
     raise AssertionError(message)
