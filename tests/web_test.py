@@ -458,7 +458,7 @@ class Screen(Page):
                     lambda: b.js("return __prompts") == start + lines, lambda: b.js(
                         "return `${__prompts - " + str(start) + "} of " + str(lines)
                         + " lines answered, ${__turns} turns`"),
-                    "every line answered", WAIT_SECONDS, seen=b.screen)
+                    "every line answered", still=WAIT_SECONDS, seconds=120, seen=b.screen)
                 self.assertLess(b.js("return __early"), start + lines)
 
     def test_dos_line_keys(self):
