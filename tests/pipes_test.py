@@ -305,9 +305,17 @@ def in_shell(redirections):
     return plain(done.stdout), plain(done.stderr), done.returncode
 
 
-def peak_kib(pid):
+def memory_kib(pid):
+    """(peak resident, private) KiB of a running process. The private part,
+    its anonymous pages in memory or swapped, is counted page by page, so
+    that nothing but the program moves it; the peak also holds pages of its
+    code and libraries, which fault-around maps as the page cache, shared
+    with every other process, allows, now and then a few pages late."""
     with open(f"/proc/{pid}/status") as f:
-        return int(next(line for line in f if line.startswith("VmHWM:")).split()[1])
+        peak = int(next(line for line in f if line.startswith("VmHWM:")).split()[1])
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        fields = dict(line.split()[:2] for line in f if line.split()[0].endswith(":"))
+    return peak, int(fields["Anonymous:"]) + int(fields["Swap:"])
 
 
 def cpu_ticks(pid):
@@ -407,14 +415,18 @@ class Endless(OwnStreams):
             rest = rest[len(start):]
             # Each 79 NULs are a line that ends at once: silent, so only
             # prompts come. Read about a million of them.
-            peaks = []
+            seen = []
             for count in (1 << 14, 1 << 20):
                 for _ in range(count // 1024):
                     rest = self.read_at_least(out, 4096, rest)
                     self.assertEqual(rest[:4096], P * 1024)
                     rest = rest[4096:]
-                peaks.append(peak_kib(proc.pid))
-            self.assertEqual(peaks[0], peaks[1])
+                seen.append(memory_kib(proc.pid))
+            said = f"(peak, private) KiB after 16 Ki and 1 Mi lines: {seen}"
+            # Not a page more of its own; and its peak within the budget of
+            # a long run, as measure holds it.
+            self.assertLessEqual(seen[1][1], seen[0][1], said)
+            self.assertLess(seen[1][0] - seen[0][0], 1024, said)
         finally:
             proc.kill()
             proc.wait()

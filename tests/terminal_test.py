@@ -22,7 +22,10 @@ import wine_failures  # noqa: E402
 COMMAND = None
 PROGRAM = None
 WINDOWS = False
+# Each wait's bound, which only a fault reaches: Wine on a busy machine
+# takes seconds to start a program or echo a key.
 WAIT_SECONDS = 10
+WINE_WAIT_SECONDS = 60
 
 
 def answers(*typed):
@@ -39,7 +42,7 @@ def started(test, ready, command=None, **how):
     start."""
     command = command or COMMAND
     for attempt in range(1, wine_failures.TRIES + 1):
-        term = harness.Terminal(command, **how)
+        term = harness.Terminal(command, seconds=WAIT_SECONDS, **how)
         test.addCleanup(term.close)
         try:
             ready(term)
@@ -49,6 +52,14 @@ def started(test, ready, command=None, **how):
                     and wine_failures.is_wines_on_screen(term.ended(), term.rows())):
                 raise
             wine_failures.said_again(command, 1, attempt)
+
+
+def showing(term, want, what):
+    """The rows, once the first of them are want; fails with the first
+    difference if they are not within the terminal's seconds."""
+    return harness.wait_for(lambda: term.rows()[:len(want)] == want and term.rows(), what,
+                            term.seconds,
+                            seen=lambda: harness.first_difference(term.rows()[:len(want)], want))
 
 
 def first_prompt(term):
@@ -99,10 +110,14 @@ class Screen(unittest.TestCase):
         self.assertEqual(rows, [better, "", "C:\\>"] + [""] * 22)
 
     def test_exit_says_farewell_and_ends(self):
+        # Each step waited on by itself, so that a failure says which one did
+        # not come: the keys echoed (by the terminal, or by Wine's console),
+        # the farewell, the end.
         self.term.type("exit", "Enter")
+        self.term.wait_for(lambda r: r[1] == "C:\\>exit", "exit echoed")
+        self.term.wait_for(lambda r: r[3] == "So long, SUCKER!!!", "farewell")
         self.assertEqual(self.term.ended(), 0, harness.show(self.term.rows()))
-        self.assertEqual(self.term.rows()[:5],
-                         ["", "C:\\>exit", "", "So long, SUCKER!!!", ""])
+        showing(self.term, ["", "C:\\>exit", "", "So long, SUCKER!!!", ""], "screen after exit")
 
     def test_ctrl_c_at_the_prompt_ends_it_at_once_without_farewell(self):
         # The platform's own interrupt: the program ends where it waits and
@@ -120,7 +135,7 @@ class Screen(unittest.TestCase):
             self.skipTest("Wine's console takes Ctrl-Z, which ends the input there, for an edit key")
         self.term.type("C-d")
         self.assertEqual(self.term.ended(), 0, harness.show(self.term.rows()))
-        self.assertEqual(self.term.rows()[:4], ["", "C:\\>", "So long, SUCKER!!!", ""])
+        showing(self.term, ["", "C:\\>", "So long, SUCKER!!!", ""], "screen after the end of input")
 
 
 class PipedInput(unittest.TestCase):
@@ -131,9 +146,8 @@ class PipedInput(unittest.TestCase):
         # shown as it is written.
         term = started(self, lambda t: self.assertEqual(t.ended(), 0, harness.show(t.rows())),
                        piped=b"dir\nexit\n")
-        self.assertEqual(term.rows(), [
-            "", "C:\\>" + answers("dir")[0], "", "C:\\>",
-            "So long, SUCKER!!!"] + [""] * 20)
+        showing(term, ["", "C:\\>" + answers("dir")[0], "", "C:\\>", "So long, SUCKER!!!"]
+                + [""] * 20, "the whole output on the screen")
 
 
 class Colours(unittest.TestCase):
@@ -219,4 +233,6 @@ if __name__ == "__main__":
     COMMAND = harness.program_named(harness.command_line("[EMULATOR...] PATH-TO-PRANKSHELL"))
     PROGRAM = COMMAND[-1]
     WINDOWS = PROGRAM.endswith(".exe")
+    if WINDOWS:
+        WAIT_SECONDS = WINE_WAIT_SECONDS
     unittest.main(verbosity=2)

@@ -31,7 +31,7 @@ import harness  # noqa: E402
 import line_keys  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
-from web_browser import ENGINES, page_rows  # noqa: E402
+from web_browser import ENGINES, WAIT_SECONDS, page_rows  # noqa: E402
 
 PAGE = NATIVE = None
 ENGINE = "chromium"
@@ -432,6 +432,8 @@ class Screen(Page):
         # task, even where a line far past its limit is thrown away.
         b = self.browser
         b.count_prompts()
+        b.js("window.__turns = 0; const turn = Module.page.turn;"
+             "Module.page.turn = (row, column) => { __turns++; return turn(row, column); }")
         # The long line is kept to its first 4,095 characters, which the
         # program reads 79 at a time: 52 lines.
         for name, text, lines in (("one line of 8 MiB", "'x'.repeat(8 << 20) + '\\n'", 52),
@@ -444,7 +446,13 @@ class Screen(Page):
                      "window.__early = null; const turn = new MessageChannel();"
                      "turn.port1.onmessage = () => { __early = __prompts; };"
                      "turn.port2.postMessage(0);")
-                b.wait_for(lambda: b.js("return __prompts") == start + lines, "every line answered")
+                # As long as the paste goes on, however slowly: each slice
+                # ends in a turn, and most in no prompt.
+                harness.wait_on_progress(
+                    lambda: b.js("return __prompts") == start + lines, lambda: b.js(
+                        "return `${__prompts - " + str(start) + "} of " + str(lines)
+                        + " lines answered, ${__turns} turns`"),
+                    "every line answered", still=WAIT_SECONDS, seconds=120, seen=b.screen)
                 self.assertLess(b.js("return __early"), start + lines)
 
     def test_a_held_escape_drops_one_line(self):

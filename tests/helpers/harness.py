@@ -1,7 +1,8 @@
-"""What the Python test programs share: their command line, the one bounded
-wait that polls, the first difference between two transcripts, the session
-that draws every text of the reply table, the program's answers through a
-pipe, and a terminal (tmux) to run a program in.
+"""What the Python test programs share: their command line, the bounded
+waits that poll (to a deadline, or for as long as work goes on), the first
+difference between two transcripts, the session that draws every text of
+the reply table, the program's answers through a pipe, and a terminal
+(tmux) to run a program in.
 
 Every test program takes its own arguments, then "--", then unittest's:
 names of tests (Session.test_blanks), -k PATTERN, -f. So one test runs as
@@ -82,6 +83,35 @@ def wait_for(test, what, seconds=10, seen=None, running=None, every=0.02):
             break
         time.sleep(every)
     message = f"no {what} {why}"
+    if seen is not None:
+        message += "; last seen:\n" + show(seen())
+    raise AssertionError(message)
+
+
+def wait_on_progress(test, progress, what, still=10, seconds=300, seen=None, every=0.02):
+    """Tries test() until it gives something true, and returns that, for as
+    long as progress(), a description of how far the work has got, keeps
+    changing: gives up once it has stood still for still seconds, or after
+    seconds in all, and fails saying where it stood, with what seen()
+    shows. So a slow machine passes, and a stuck one fails in still
+    seconds."""
+    start = moved = time.monotonic()
+    last = progress()
+    while True:
+        value = test()
+        if value:
+            return value
+        now = progress()
+        if now != last:
+            last, moved = now, time.monotonic()
+        if time.monotonic() - moved > still:
+            why = f"standing still at {last} for {still} s"
+            break
+        if time.monotonic() - start > seconds:
+            why = f"after {seconds} s, at {last}"
+            break
+        time.sleep(every)
+    message = f"no {what}: {why}"
     if seen is not None:
         message += "; last seen:\n" + show(seen())
     raise AssertionError(message)
@@ -254,8 +284,10 @@ class Terminal:
         self.wait_for(answered, "the answer to a line", running=lambda: True)
 
     def ended(self):
-        """The program's exit status once it has ended; fails with the screen
-        if it does not end within its seconds."""
+        """The program's exit status once it has ended and the pane shows all
+        it wrote; fails with the screen if either is not within its seconds.
+        Our shell writes the status before tmux may have read the last bytes;
+        tmux closes the pane only once it has read the terminal to its end."""
         def status():
             if os.path.exists(self.status_file):
                 with open(self.status_file) as f:
@@ -263,7 +295,10 @@ class Terminal:
                 if said.endswith("\n"):
                     return [int(said)]
             return None
-        return wait_for(status, "end of the program", self.seconds, seen=self.rows)[0]
+        said = wait_for(status, "end of the program", self.seconds, seen=self.rows)[0]
+        wait_for(lambda: not self.running(), "close of the pane after the program's end",
+                 self.seconds, seen=self.rows)
+        return said
 
     def close(self):
         self.tmux("kill-server")

@@ -6,11 +6,17 @@ go before the page's, a stub for Web Audio counts the beeps, and every
 breach of the page's Content-Security-Policy is recorded. Each gives the
 CPU time of the browser's processes, from /proc.
 
+A browser's start (the driver's, the browser's, the session's) has waits of
+its own, bounded, and a start that did not happen is made again, saying so,
+up to START_TRIES times in all; what fails once it has started, the page's
+part, fails at once.
+
 The programs are looked for on PATH, or named by the settings
 PRANKSHELL_CHROMIUM, PRANKSHELL_CHROMEDRIVER, PRANKSHELL_WEBKITWEBDRIVER,
 PRANKSHELL_MINIBROWSER and PRANKSHELL_FIREFOX.
 """
 import atexit
+import collections
 import glob
 import inspect
 import json
@@ -18,9 +24,12 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
+import threading
 
 from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
@@ -29,6 +38,26 @@ import harness
 import xvfb
 
 WAIT_SECONDS = 10
+# A start's own bound, each try, for a busy machine.
+START_SECONDS = 60
+START_TRIES = 3
+
+
+class NotStarted(Exception):
+    """The browser, its driver or its session did not start."""
+
+
+def started(name, start):
+    """What start() gives, tried up to START_TRIES times in all while it
+    raises NotStarted; each try is to leave nothing of itself behind."""
+    for attempt in range(1, START_TRIES + 1):
+        try:
+            return start()
+        except NotStarted as e:
+            if attempt == START_TRIES:
+                raise AssertionError(f"{name} did not start, {START_TRIES} times: {e}") from None
+            sys.stderr.write(f"{name} did not start ({e}); try {attempt + 1} of {START_TRIES}\n")
+            sys.stderr.flush()
 
 # Put in before the page's own script, unless the engine is asked for its
 # real audio: the beeps are counted, not heard, with the times they are to
@@ -333,8 +362,22 @@ class Browser(_Selenium):
                 "deviceMetrics": {"width": 390, "height": 844, "pixelRatio": 3, "touch": True},
                 "userAgent": "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 "
                              "(KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36"})
-        service = Service(find("PRANKSHELL_CHROMEDRIVER", "chromedriver"))
-        self.driver = webdriver.Chrome(service=service, options=options)
+        driver = find("PRANKSHELL_CHROMEDRIVER", "chromedriver")
+
+        def start():
+            # Selenium bounds the driver's start, and the driver Chromium's.
+            try:
+                return webdriver.Chrome(service=Service(driver), options=options)
+            except WebDriverException as e:
+                # A fresh profile for the next try, free of this one's locks.
+                shutil.rmtree(self.profile.name)
+                os.mkdir(self.profile.name)
+                raise NotStarted(str(e).strip()) from None
+        try:
+            self.driver = started("Chromium", start)
+        except BaseException:
+            self.profile.cleanup()
+            raise
         self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
             "source": BEFORE_PAGE + ("" if real_audio else AUDIO_STUB)})
 
@@ -406,11 +449,16 @@ class WebKit(_Selenium):
         driver = find("PRANKSHELL_WEBKITWEBDRIVER", "WebKitWebDriver")
         # Selenium 4.10 and later take the driver as a Service; the older
         # WebKitGTK driver takes its path, and has no service argument.
-        if "service" in inspect.signature(WebDriver).parameters:
-            from selenium.webdriver.webkitgtk.service import Service as WebKitService
-            self.driver = WebDriver(options=options, service=WebKitService(executable_path=driver))
-        else:
-            self.driver = WebDriver(executable_path=driver, options=options)
+        def start():
+            try:
+                if "service" in inspect.signature(WebDriver).parameters:
+                    from selenium.webdriver.webkitgtk.service import Service as WebKitService
+                    return WebDriver(options=options,
+                                     service=WebKitService(executable_path=driver))
+                return WebDriver(executable_path=driver, options=options)
+            except WebDriverException as e:
+                raise NotStarted(str(e).strip()) from None
+        self.driver = started("WebKit", start)
 
     def close(self):
         self.driver.quit()
@@ -425,6 +473,11 @@ class Firefox(Engine):
 
     def __init__(self, real_audio=False, **_):
         self.real_audio = real_audio
+        started("Firefox", self.launch)
+
+    def launch(self):
+        """Firefox with a fresh profile, and a session of its WebDriver
+        BiDi; or NotStarted, with nothing left behind."""
         self.profile = tempfile.TemporaryDirectory()
         with open(os.path.join(self.profile.name, "user.js"), "w") as f:
             # Nothing of its own over the network.
@@ -440,8 +493,9 @@ class Firefox(Engine):
                 f.write(f'user_pref("{pref}", {value});\n')
             # Where there is no sound device, as on a server, its audio would
             # never start: a device of its own stands in.
-            if real_audio:
+            if self.real_audio:
                 f.write('user_pref("media.cubeb.force_mock_context", true);\n')
+        self.socket = None
         self.process = subprocess.Popen(
             [find("PRANKSHELL_FIREFOX", "firefox-esr", "firefox"), "--headless", "--no-remote",
              "--profile", self.profile.name, "--remote-debugging-port", "0", "about:blank"],
@@ -451,6 +505,8 @@ class Firefox(Engine):
             self.connect()
         except BaseException:
             # No Firefox left behind when it could not be driven.
+            if self.socket:
+                self.socket.close()
             self.process.kill()
             self.process.wait()
             self.profile.cleanup()
@@ -458,22 +514,37 @@ class Firefox(Engine):
 
     def connect(self):
         import websocket
-        address = None
-        for line in self.process.stderr:
-            found = re.search(r"WebDriver BiDi listening on (ws://\S+)", line)
-            if found:
-                address = found.group(1)
-                break
-        assert address, "Firefox did not start its WebDriver BiDi"
-        # The rest of its chatter, unread, must not fill the pipe.
-        self.process.stderr.close()
-        # With no Origin: Firefox refuses connections that say they come
-        # from a page.
-        self.socket = websocket.create_connection(address + "/session", timeout=30,
-                                                  suppress_origin=True)
-        self.sent = 0
-        self.events = []
-        self.send("session.new", capabilities={})
+        # Its chatter read as it comes, so that it never fills the pipe, and
+        # its last lines kept to show if the start fails.
+        said, address = collections.deque(maxlen=20), []
+
+        def read():
+            for line in self.process.stderr:
+                said.append(line.rstrip())
+                found = not address and re.search(r"WebDriver BiDi listening on (ws://\S+)", line)
+                if found:
+                    address.append(found.group(1))
+        threading.Thread(target=read, daemon=True).start()
+        try:
+            harness.wait_for(lambda: address, "WebDriver BiDi from Firefox", START_SECONDS,
+                             seen=lambda: "\n".join(said),
+                             running=lambda: self.process.poll() is None)
+        except AssertionError as e:
+            status = self.process.poll()
+            raise NotStarted(str(e) if status is None else f"it ended, status {status}; it said:\n"
+                             + "\n".join(said)) from None
+        try:
+            # With no Origin: Firefox refuses connections that say they come
+            # from a page.
+            self.socket = websocket.create_connection(address[0] + "/session",
+                                                      timeout=START_SECONDS,
+                                                      suppress_origin=True)
+            self.sent = 0
+            self.events = []
+            self.send("session.new", capabilities={})
+        except (OSError, RuntimeError, websocket.WebSocketException) as e:
+            raise NotStarted(f"its session at {address[0]}: {e!r}") from None
+        self.socket.settimeout(30)
         self.context = self.send("browsingContext.getTree")["contexts"][0]["context"]
         self.send("session.subscribe", events=["log.entryAdded", "network.beforeRequestSent"])
         self.send("script.addPreloadScript", functionDeclaration="() => {" + BEFORE_PAGE
