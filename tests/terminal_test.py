@@ -22,9 +22,9 @@ import wine_failures  # noqa: E402
 COMMAND = None
 PROGRAM = None
 WINDOWS = False
-# Each wait's bound, which only a fault reaches: Wine on a busy machine
-# takes seconds to start a program or echo a key.
-WAIT_SECONDS = 10
+# Each wait's bound, which only a fault reaches: a busy machine takes
+# seconds to start a program or echo a key, Wine more.
+WAIT_SECONDS = 30
 WINE_WAIT_SECONDS = 60
 
 

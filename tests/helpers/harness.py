@@ -64,7 +64,7 @@ def show(seen):
     return str(seen)
 
 
-def wait_for(test, what, seconds=10, seen=None, running=None, every=0.02):
+def wait_for(test, what, seconds=30, seen=None, running=None, every=0.02):
     """Tries test() until it gives something true, and returns that. Gives
     up after seconds, or as soon as running() is false, once test has been
     tried on what the program left; then fails with what seen() shows: the
@@ -188,7 +188,7 @@ class Terminal:
 
     count = itertools.count(1)
 
-    def __init__(self, command, folder=None, piped=None, seconds=10, columns=80, rows=25):
+    def __init__(self, command, folder=None, piped=None, seconds=30, columns=80, rows=25):
         """Runs command, a list of words, in the pane, from folder (by
         default its last word's, the program's); with piped, it reads those
         bytes from a pipe instead of the terminal. Each wait gives up after

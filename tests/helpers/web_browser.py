@@ -37,7 +37,9 @@ from selenium.webdriver.common.keys import Keys
 import harness
 import xvfb
 
-WAIT_SECONDS = 10
+# A wait's bound, which only a fault reaches: a pass returns as soon as what
+# is waited for shows, and a busy machine may take seconds to show it.
+WAIT_SECONDS = 30
 # A start's own bound, each try, for a busy machine.
 START_SECONDS = 60
 START_TRIES = 3
