@@ -53,11 +53,14 @@ application ends qemu by semihosting's exit, with that status.
 
 On the BIOS, the cursor must also stand where the native one does (the
 BIOS data area keeps it), and each bell's tone must last its two ticks of
-the BIOS clock: counted in the trace as the timer's interrupts (IRQ 0 at
-the interrupt controller) between the speaker going on and off. They are
-the PC's own time, and qemu counts it in instructions (-icount), so that a
+the BIOS clock: counted in the trace as the timer's interrupts that the
+processor took (IRQ 0 acknowledged at the interrupt controller) between
+the speaker going on and off, as the BIOS counts its ticks. They are the
+PC's own time, and qemu counts it in instructions (-icount), so that a
 host that runs the PC slowly does not make the drawing after a bell take
-longer in it.
+longer in it. While the PC waits, qemu's clock follows the host's, and a
+host too busy to run qemu for a while raises the missed ticks at once,
+which the processor takes as one.
 
 The BIOS is also booted set up otherwise, each set-up typed a few sessions
 of the table (VARIANTS): with the PC's own system on a hard disk behind the
@@ -132,9 +135,10 @@ TYPE_AHEAD = 15
 HANDED_OVER = 0x2A
 COLUMNS, ROWS = 80, 25
 # A bell's tone, in ticks of the BIOS clock; and the trace's line for each
-# tick, the timer's interrupt raised at the interrupt controller.
+# tick, the timer's interrupt taken from the interrupt controller (vector
+# 8, as the BIOS sets it).
 TONE_TICKS = 2
-TICK = b"pic_set_irq master 1 irq 0 level 1"
+TICK = b"pic_interrupt irq 0 intno 8"
 # The guest's time: 2^3 ns an instruction, about as fast as qemu runs it.
 ICOUNT = "shift=3"
 # How often the firmware's screen is taken while it may still be drawing.
@@ -812,7 +816,7 @@ class Pc:
             command += ["-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
         uefi = way == "uefi" or bool(self.variant and self.variant.uefi)
         if not uefi and not machine:
-            command += ["-icount", ICOUNT, "-trace", "pic_set_irq"]
+            command += ["-icount", ICOUNT, "-trace", "pic_interrupt"]
         # The next boot device: a disk holding the test's own boot sector
         # and EFI application.
         next_disk = self.path("next.img")
