@@ -26,8 +26,10 @@ PROGRAM = None
 
 with open(os.path.join(SHELL, "reply_table.h")) as f:
     TABLE = f.read()
-LAST_ROW = '    {"VER",        ReplyKind::FiveWay,         ver_texts},\n'
-assert LAST_ROW in TABLE, "the table's last row is not VER's, as these cases take it to be"
+# The table's rows as the checkout writes them, a line each, in order.
+ROWS = re.findall(r"^    \{.*\},$", TABLE.split("reply_table[] = {", 1)[-1].split("\n};", 1)[0],
+                  re.M)
+assert ROWS, "no row of reply_table[] written as {KEY, KIND, TEXTS}, a line each"
 
 
 def fields(row):
@@ -86,11 +88,17 @@ class Generator(unittest.TestCase):
                     harness.assert_same(got, want, f"every_text.{part}, {name}")
 
     def test_a_program_built_from_another_table_is_refused_naming_the_row(self):
-        defrag = '    { "DEFRAG", ReplyKind::Fixed, "Defragmenting..." },\n'
+        defrag = '\n    { "DEFRAG", ReplyKind::Fixed, "Defragmenting..." },'
+        # The first row of one key whose reply is a text of its own, reworded.
+        number, row = next((n, r) for n, r in enumerate(ROWS, 1)
+                           if all(f.startswith('"') for f in fields(r[5:-2])[::2]))
+        text = fields(row[5:-2])[2]
+        reworded = row.replace(text, text[:-1] + ' now"')
         for name, table, named in (
-                ("a row it lacks", TABLE.replace(LAST_ROW, LAST_ROW + defrag), "'DEFRAG', row 23"),
-                ("a text it words otherwise", TABLE.replace('"Better?"', '"Better now?"'),
-                 "'CLS', row 1")):
+                ("a row it lacks", TABLE.replace(ROWS[-1], ROWS[-1] + defrag),
+                 f"'DEFRAG', row {len(ROWS) + 1}"),
+                ("a text it words otherwise", TABLE.replace(row, reworded),
+                 f"'{fields(row[5:-2])[0][1:-1]}', row {number}")):
             with self.subTest(name):
                 done, session = generate(table)
                 self.assertNotEqual(done.returncode, 0, "not refused; it said: " + done.stdout)
