@@ -566,11 +566,18 @@ class Traced(OwnStreams):
         returns its stdout, status and the calls traced, each as (name, fd,
         bytes, result)."""
         trace = os.path.join(self.folder.name, "trace")
-        done = subprocess.run([self.strace, "-o", trace, "-xx", "-s", "65536", "-e", "signal=none",
-                               *options, *COMMAND], input=typed, stdout=stdout,
-                              stderr=subprocess.PIPE, timeout=20,
-                              # LeakSanitizer cannot work under a tracer.
-                              env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
+        # The bytes stand in the pipe, and its end, before the program
+        # starts: its calls are then the same on every run, however busy the
+        # machine, which the k-th call that a case interrupts relies on.
+        given, into = os.pipe()
+        with open(into, "wb") as f:
+            f.write(typed)
+        with open(given, "rb") as pipe:
+            done = subprocess.run([self.strace, "-o", trace, "-xx", "-s", "65536",
+                                   "-e", "signal=none", *options, *COMMAND], stdin=pipe,
+                                  stdout=stdout, stderr=subprocess.PIPE, timeout=20,
+                                  # LeakSanitizer cannot work under a tracer.
+                                  env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
         self.assertEqual(done.stderr, b"")
         calls = []
         with open(trace) as f:
@@ -609,7 +616,9 @@ class Traced(OwnStreams):
                 for one in injected:
                     options += ["-e", one]
                 out, status, got = self.traced(options, typed)
-                self.assertIn(call, [c[0] for c in got if c[3].startswith("-1 EINTR")])
+                self.assertIn(call, [c[0] for c in got if c[3].startswith("-1 EINTR")],
+                              f"{injected} interrupted nothing; the calls on fds 0 and 1:\n"
+                              + "\n".join(map(repr, (c for c in got if c[1] in (0, 1)))))
                 self.assertEqual((plain(out), status), (want, 0))
 
     def test_each_write_to_a_screen_is_on_it_at_once(self):
