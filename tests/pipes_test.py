@@ -595,7 +595,6 @@ class Traced(OwnStreams):
         typed = lines("dir", "whoami")
         want = START + P + FIRST_DIR \
             + P + WHOAMI + P + BYE
-        _, _, probe = self.traced(["-e", "trace=read,write,poll"], typed)
 
         def nth(calls, name, fd, k):
             """Which call of name, counting every fd, is its k-th on fd."""
@@ -603,19 +602,13 @@ class Traced(OwnStreams):
             on_fd = [i for i, c in enumerate(of_name) if c[1] == fd]
             return on_fd[k - 1] + 1
 
-        def before_main(calls):
-            """The reads before the first of standard input: the runtime's
-            own, of files (the sanitizers' of /proc), whose number may
-            differ from run to run."""
-            return next(i for i, c in enumerate(c for c in calls if c[0] == "read") if c[1] == 0)
-
         # The second read and the second write of the dialogue fail with
         # EINTR; or its second read says EAGAIN, so that the program waits
         # in poll, whose first call is interrupted.
         for call in ("read", "write", "poll"):
             with self.subTest(interrupted=call):
-                calls = probe
                 for _ in range(3):
+                    _, _, calls = self.traced(["-e", "trace=read,write,poll"], typed)
                     read, write = nth(calls, "read", 0, 2), nth(calls, "write", 1, 2)
                     injected = {"read": [f"inject=read:error=EINTR:when={read}"],
                                 "write": [f"inject=write:error=EINTR:when={write}"],
@@ -626,11 +619,13 @@ class Traced(OwnStreams):
                         options += ["-e", one]
                     out, status, got = self.traced(options, typed)
                     interrupted = [c[0] for c in got if c[3].startswith("-1 EINTR")]
-                    # Missed only where the runtime read otherwise before
-                    # main: this run, uninterrupted, counts them again.
-                    if interrupted or before_main(got) == before_main(calls):
+                    # The sanitizers' runtime reads its own files (/proc's)
+                    # before and between the dialogue's reads, now and then
+                    # a call more or less: a count that hit another file's
+                    # read, or none, is counted again.
+                    hit = [c for c in got if "INJECTED" in c[3]]
+                    if hit and all(c[1] == (1 if call == "write" else 0) for c in hit):
                         break
-                    calls = got
                 self.assertIn(call, interrupted,
                               f"{injected} interrupted nothing; the calls on fds 0 and 1:\n"
                               + "\n".join(map(repr, (c for c in got if c[1] in (0, 1)))))
