@@ -82,7 +82,11 @@ def wait_for(test, what, seconds=30, seen=None, running=None, every=0.02):
             why = f"after {seconds} s"
             break
         time.sleep(every)
-    message = f"no {what} {why}"
+    gave_up(f"no {what} {why}", seen)
+
+
+def gave_up(message, seen):
+    """Fails with message, and with what seen() shows, if given."""
     if seen is not None:
         message += "; last seen:\n" + show(seen())
     raise AssertionError(message)
@@ -111,10 +115,7 @@ def wait_on_progress(test, progress, what, still=10, seconds=300, seen=None, eve
             why = f"after {seconds} s, at {last}"
             break
         time.sleep(every)
-    message = f"no {what}: {why}"
-    if seen is not None:
-        message += "; last seen:\n" + show(seen())
-    raise AssertionError(message)
+    gave_up(f"no {what}: {why}", seen)
 
 
 def lines_of(text):
