@@ -560,6 +560,13 @@ class Traced(OwnStreams):
             self.skipTest("needs strace and a native program")
         self.folder = tempfile.TemporaryDirectory()
         self.addCleanup(self.folder.cleanup)
+        # The same addresses each run, where the machine allows it, so that
+        # the sanitizers' runtime reads its map of them (/proc/self/maps) in
+        # as many calls each time.
+        setarch = shutil.which("setarch")
+        fixed = setarch and subprocess.run([setarch, "-R", "true"],
+                                           capture_output=True).returncode == 0
+        self.fixed_layout = [setarch, "-R"] if fixed else []
 
     def traced(self, options, typed, stdout=subprocess.PIPE):
         """Runs the program under strace with options on the bytes typed;
@@ -573,9 +580,9 @@ class Traced(OwnStreams):
         with open(into, "wb") as f:
             f.write(typed)
         with open(given, "rb") as pipe:
-            done = subprocess.run([self.strace, "-o", trace, "-xx", "-s", "65536",
-                                   "-e", "signal=none", *options, *COMMAND], stdin=pipe,
-                                  stdout=stdout, stderr=subprocess.PIPE, timeout=20,
+            done = subprocess.run([*self.fixed_layout, self.strace, "-o", trace, "-xx",
+                                   "-s", "65536", "-e", "signal=none", *options, *COMMAND],
+                                  stdin=pipe, stdout=stdout, stderr=subprocess.PIPE, timeout=20,
                                   # LeakSanitizer cannot work under a tracer.
                                   env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
         self.assertEqual(done.stderr, b"")
@@ -620,9 +627,10 @@ class Traced(OwnStreams):
                     out, status, got = self.traced(options, typed)
                     interrupted = [c[0] for c in got if c[3].startswith("-1 EINTR")]
                     # The sanitizers' runtime reads its own files (/proc's)
-                    # before and between the dialogue's reads, now and then
-                    # a call more or less: a count that hit another file's
-                    # read, or none, is counted again.
+                    # before and between the dialogue's reads, where the
+                    # addresses are not fixed now and then a call more or
+                    # less: a count that hit another file's read, or none, is
+                    # counted again.
                     hit = [c for c in got if "INJECTED" in c[3]]
                     if hit and all(c[1] == (1 if call == "write" else 0) for c in hit):
                         break
