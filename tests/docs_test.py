@@ -202,9 +202,8 @@ class Trees(unittest.TestCase):
                        ("tests/*_test.*", "tests/fuzz/*.cpp", "bench/*.py")
                        for p in glob.glob(os.path.join(SOURCE, pattern)))
         self.assertTrue(files)
-        self.assertEqual([f for f in files if f not in named and f.replace(
-            "_test.cpp", "_test.py") not in named], [],
-            "test files that HACKING's table of trees leaves out")
+        self.assertEqual([f for f in files if f not in named], [],
+                         "test files that HACKING's table of trees leaves out")
 
 
 class Budgets(unittest.TestCase):

@@ -13,11 +13,11 @@ machine's own apt sources, each with a copy of the checkout in it.
 Each root as debootstrap leaves it is kept in TREE as a tarball, and each run
 starts from it again; the packages apt downloads in a root are kept in TREE
 too, so that a second run downloads only apt's lists. The two entries run
-at once, each in roots of its own. Inside a root made
-here both are skipped: the suite there would make roots of its own. Needs
-root, debootstrap, chroot and unshare, and a machine that lets them work: in
-a chroot or a default container, where a mount namespace cannot be made,
-both are skipped and say why.
+at once, each in roots of its own. Inside a root made here both are
+skipped: the suite there would make roots of its own. Needs root,
+debootstrap, chroot and unshare, and a machine that lets them work: in a
+chroot or a default container, where a mount namespace cannot be made, both
+are skipped and say why.
 
 Usage: newcomer_test.py run|test SOURCE-DIR TREE [-- TEST...]
 """
