@@ -612,15 +612,19 @@ class Traced(OwnStreams):
         # The second read and the second write of the dialogue fail with
         # EINTR; or its second read says EAGAIN, so that the program waits
         # in poll, whose first call is interrupted.
+        def counted():
+            _, _, calls = self.traced(["-e", "trace=read,write,poll"], typed)
+            read, write = nth(calls, "read", 0, 2), nth(calls, "write", 1, 2)
+            return {"read": [f"inject=read:error=EINTR:when={read}"],
+                    "write": [f"inject=write:error=EINTR:when={write}"],
+                    "poll": [f"inject=read:error=EAGAIN:when={read}",
+                             "inject=poll:error=EINTR:when=1"]}
+
+        injections = counted()
         for call in ("read", "write", "poll"):
             with self.subTest(interrupted=call):
                 for _ in range(3):
-                    _, _, calls = self.traced(["-e", "trace=read,write,poll"], typed)
-                    read, write = nth(calls, "read", 0, 2), nth(calls, "write", 1, 2)
-                    injected = {"read": [f"inject=read:error=EINTR:when={read}"],
-                                "write": [f"inject=write:error=EINTR:when={write}"],
-                                "poll": [f"inject=read:error=EAGAIN:when={read}",
-                                         "inject=poll:error=EINTR:when=1"]}[call]
+                    injected = injections[call]
                     options = ["-e", "trace=read,write,poll"]
                     for one in injected:
                         options += ["-e", one]
@@ -634,6 +638,7 @@ class Traced(OwnStreams):
                     hit = [c for c in got if "INJECTED" in c[3]]
                     if hit and all(c[1] == (1 if call == "write" else 0) for c in hit):
                         break
+                    injections = counted()
                 self.assertIn(call, interrupted,
                               f"{injected} interrupted nothing; the calls on fds 0 and 1:\n"
                               + "\n".join(map(repr, (c for c in got if c[1] in (0, 1)))))
