@@ -92,13 +92,13 @@ class Generator(unittest.TestCase):
         # The first row of one key whose reply is a text of its own, reworded.
         number, row = next((n, r) for n, r in enumerate(ROWS, 1)
                            if all(f.startswith('"') for f in fields(r[5:-2])[::2]))
-        text = fields(row[5:-2])[2]
+        key, _, text = fields(row[5:-2])
         reworded = row.replace(text, text[:-1] + ' now"')
         for name, table, named in (
                 ("a row it lacks", TABLE.replace(ROWS[-1], ROWS[-1] + defrag),
                  f"'DEFRAG', row {len(ROWS) + 1}"),
                 ("a text it words otherwise", TABLE.replace(row, reworded),
-                 f"'{fields(row[5:-2])[0][1:-1]}', row {number}")):
+                 f"'{key[1:-1]}', row {number}")):
             with self.subTest(name):
                 done, session = generate(table)
                 self.assertNotEqual(done.returncode, 0, "not refused; it said: " + done.stdout)

@@ -150,14 +150,11 @@ class Key(str):
 
 
 ENTER, BSPACE, TAB, ESC = Key("Enter"), Key("BSpace"), Key("Tab"), Key("Escape")
-F1, F2, F3, F4, F5 = (Key(f"F{n}") for n in range(1, 6))
 LEFT, RIGHT, INS, DEL = Key("Left"), Key("Right"), Key("IC"), Key("DC")
-CTRL_C, CTRL_Z, CTRL_D = Key("C-c"), Key("C-z"), Key("C-d")
 
 # Each as QMP's qcodes, held together.
 QCODES = {"Enter": ["ret"], "BSpace": ["backspace"], "Tab": ["tab"], "Escape": ["esc"],
           "Left": ["left"], "Right": ["right"], "IC": ["insert"], "DC": ["delete"],
-          "C-c": ["ctrl", "c"], "C-z": ["ctrl", "z"],
           **{f"F{n}": [f"f{n}"] for n in range(1, 7)},
           " ": ["spc"], "/": ["slash"], "\\": ["backslash"], ".": ["dot"], "-": ["minus"],
           ":": ["shift", "semicolon"]}

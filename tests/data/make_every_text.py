@@ -150,12 +150,14 @@ def main():
         table = []  # each row's keys, and its draws if it draws
         for number, (keys, texts) in enumerate(listed, 1):
             said = [answers(run(program, [key] * count)[1]) for key in keys]
-            for key, answer in ((k, a.decode("latin-1")) for k, s in zip(keys, said) for a in s):
-                if answer not in ([t + "\n\n" for t in texts] or [""]):
-                    fail(f"{program} answers {key!r}, row {number} of the table, with "
-                         f"{answer!r}, none of the row's texts in {HEADER}: "
-                         "build the program from this table first (cmake --build --preset "
-                         "test), then run this again")
+            allowed = {t + "\n\n" for t in texts} or {""}
+            for key, answered in zip(keys, said):
+                for answer in (a.decode("latin-1") for a in answered):
+                    if answer not in allowed:
+                        fail(f"{program} answers {key!r}, row {number} of the table, with "
+                             f"{answer!r}, none of the row's texts in {HEADER}: "
+                             "build the program from this table first (cmake --build "
+                             "--preset test), then run this again")
             seen = [draws(s) for s in said]
             assert all(s == seen[0] for s in seen), f"the keys {keys} answer unlike each other"
             table.append((keys, seen[0] if max(seen[0]) > 0 else None))

@@ -67,7 +67,7 @@ def parse_keys(text, line):
             keys += [chr(int(inside[1:], 16))] * times
         elif re.fullmatch(r"x[0-9A-Fa-f]{3,4}", inside):
             keys += [Key(inside)] * times
-        elif count and "<" not in inside:
+        elif count:
             keys += list(inside) * times
         else:
             raise ValueError(f"{TABLE}:{line}: no key <{m.group(1)}>")
