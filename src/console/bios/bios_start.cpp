@@ -15,6 +15,15 @@ int main();
 // device (int 18h). ES:DI is 0000:0000 for AH=08h, against BIOSes that
 // read it.
 //
+// Both entries pass the far jump, so the CPU is tested before it, in the
+// 8086's code, as the DOS program tests it (dos_runtime.cpp): FLAGS loaded
+// with bits 12 to 14 set, an 8086 or 8088 gives them back with bit 15 set
+// too, a 286 in real mode with all four clear, and only a 386 or later
+// keeps one of the three with bit 15 clear. Before a 386 the PC is told so
+// and handed to its next boot device, as for a read fault; the flags
+// loaded leave interrupts off and the direction up, as the boot code wants
+// them until each path's sti.
+//
 // Booted by network, a PXE ROM has loaded the whole file at 0000:7C00h,
 // the same memory, and jumps there with DL meaning nothing: the far jump
 // goes to network_boot instead, which reads nothing and leaves boot_drive
@@ -31,6 +40,14 @@ _boot:
     movw %ax, %es
     movw %ax, %ss
     xorw %sp, %sp
+    movw $0x7000, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    andb $0xf0, %ah
+    jz cpu_refused
+    js cpu_refused
     ljmp $0x07c0, $__boot_path
 network_boot:
     sti
@@ -87,6 +104,10 @@ next_sector:
     jnz next_sector
     jmp _start
 
+cpu_refused:
+    sti
+    movw $cpu_error, %si
+    jmp 5f
 load_failed:
     movw $load_error, %si
 5:
@@ -105,6 +126,8 @@ load_failed:
 
 load_error:
     .asciz "prankshell: start error: Read fault\r\n"
+cpu_error:
+    .asciz "prankshell: start error: Needs a 386 or later\r\n"
 boot_drive:
     .byte 0
 last_sector:
