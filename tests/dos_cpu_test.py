@@ -20,6 +20,7 @@ from unicorn import x86_const as x86
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers"))
 import harness  # noqa: E402
+from early_cpus import PUSHF, later_opcode, pushed_as  # noqa: E402
 
 PROGRAM = None
 SEGMENT = 0x1000
@@ -27,22 +28,6 @@ BASE = SEGMENT * 16
 REFUSAL = b"prankshell: start error: Needs a 386 or later\r\n"
 FAREWELL = b"\r\nSo long, SUCKER!!!\r\n"
 MAX_INSTRUCTIONS = 2_000_000
-
-# Opcodes of the 186 and later (prefixes included), and the 8086's own
-# prefixes, which may stand before an opcode.
-LATER = set(range(0x60, 0x70)) | {0x0F, 0xC0, 0xC1, 0xC8, 0xC9, 0xD6, 0xF1}
-PREFIXES = {0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF2, 0xF3}
-
-
-def later_opcode(code):
-    """The first byte of code, past the 8086's prefixes, if it belongs to a
-    later CPU."""
-    for byte in code:
-        if byte in PREFIXES:
-            continue
-        return byte if byte in LATER else None
-    return None
-
 
 class Machine:
     """A .COM in 64 KiB of its own, DOS's int 21h served here: IOCTL says
@@ -71,14 +56,10 @@ class Machine:
 
     def step(self, uc, address, size, _):
         # What the PUSHF just run has put on the stack, as this CPU has it.
-        if self.previous == 0x9C:
+        if self.previous == PUSHF:
             at = BASE + uc.reg_read(x86.UC_X86_REG_SP)
             pushed = int.from_bytes(uc.mem_read(at, 2), "little")
-            if self.cpu == "8086":
-                pushed |= 0xF000
-            elif self.cpu == "286":
-                pushed &= 0x0FFF
-            uc.mem_write(at, pushed.to_bytes(2, "little"))
+            uc.mem_write(at, pushed_as(self.cpu, pushed).to_bytes(2, "little"))
         code = bytes(uc.mem_read(address, size))
         self.previous = code[0]
         self.last = f"{address - BASE:04X}h: {code.hex(' ')}"
