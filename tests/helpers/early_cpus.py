@@ -3,8 +3,6 @@ unicorn's 386 answer as an older CPU: the opcodes an 8086 lacks, and FLAGS
 as an 8086 or 8088 pushes it (bits 12 to 15 always set) and as a 286 in
 real mode does (always clear)."""
 
-CPUS = ("8086", "286", "386")
-
 # Opcodes of the 186 and later (prefixes included), and the 8086's own
 # prefixes, which may stand before an opcode.
 LATER = set(range(0x60, 0x70)) | {0x0F, 0xC0, 0xC1, 0xC8, 0xC9, 0xD6, 0xF1}
