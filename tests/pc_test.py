@@ -25,6 +25,12 @@ the cursor's cell aside. The cells are the program's own, laid out as
 tests/helpers/vga_picture.py says (tests/uefi_display_test.py reads their
 glyphs); a lit pixel outside them says the geometry is wrong.
 
+Every screen keeps the colours the PC was found in: on the BIOS each
+cell's attribute in video memory; on UEFI the serial console's colours
+(tmux's capture with its escapes: only those the firmware's terminal sends
+for them, before the first character) and the picture, black outside the
+cells and only the attribute's two colours inside them.
+
 A terminal has no DOS line editor: where DOS's editor takes cells back
 across a row's end, the terminal is typed what is left. The line editor's
 own cases, tests/data/line_editor_keys.txt, are typed one after another
@@ -69,9 +75,14 @@ disk (a test system's boot sector there shows the drive number it was
 given and whether disk 80h holds it); in 40 columns and in 50 rows, set by
 a boot sector of the test's own on a floppy booted first, which then starts
 the stick as a BIOS does; after such a sector that leaves the program's
-memory dirty; with one of the program's sectors failing once to read
+memory dirty, or the screen blank in yellow on blue (1Eh), where a clear,
+rows that scroll and erasing back over a row's end must keep those
+colours; with one of the program's sectors failing once to read
 (qemu's blkdebug); and on a disk of 2 heads and 4 sectors a track, across
-which the program's sectors are read.
+which the program's sectors are read. UEFI is set up in 1Eh too, by an
+application of the test's own booted first, which sets the firmware
+console's attribute and clears it, then fails, so that the firmware boots
+the stick next.
 
 QMP is connected to once qemu accepts: it makes its socket's file before
 it listens. Whatever goes wrong from qemu's start on fails that session,
@@ -83,7 +94,8 @@ qemu's start to its last screen, is printed; it decides nothing.
 
 Usage: pc_test.py NATIVE-PRANKSHELL USB.img FLOPPY.img [-- TEST...]
 PC_WAYS, if set, names the ways to boot (bios-disk bios-floppy uefi
-uefi-arm64 uefi-ia32); the BIOS set-ups are booted with bios-disk.
+uefi-arm64 uefi-ia32); the BIOS set-ups are booted with bios-disk, the
+UEFI one with uefi.
 """
 import concurrent.futures
 import json
@@ -134,6 +146,14 @@ TYPE_AHEAD = 15
 # ends with status 2n+1.
 HANDED_OVER = 0x2A
 COLUMNS, ROWS = 80, 25
+# The colours a BIOS and UEFI leave the screen in: grey on black; and those
+# the set-ups in colours of their own leave it in: yellow on blue.
+PLAIN, IN_1E = 0x07, 0x1E
+# What OVMF's terminal sends the serial console for the colours the program
+# was found in: nothing for its own; for 1Eh, bright, yellow and blue
+# (SGR 1, 33 and 44).
+SGR = r"\x1b\[[0-9;]*m"
+SERIAL_COLOURS = {PLAIN: "", IN_1E: "\x1b[1m\x1b[33m\x1b[44m"}
 # A bell's tone, in ticks of the BIOS clock; and the trace's line for each
 # tick, the timer's interrupt taken from the interrupt controller (vector
 # 8, as the BIOS sets it).
@@ -269,6 +289,12 @@ SESSIONS = [
     Session("backspace across a row's end", ["x" * 80] + [BSPACE] * 6 + ["ab", ENTER],
             line("x" * 74 + "ab")),
     Session("exit", line("dir", "Exit"), ends=True),
+    # A clear, rows that scroll and erasing back over a row's end, typed
+    # only at the set-ups that start the program in colours of their own.
+    Session("cls, five-way rows, backspace across a row's end",
+            line("dir", "cls", *TO_THE_LAST_ROW) + ["x" * 80] + [BSPACE] * 6 + ["ab", ENTER],
+            line("dir", "cls", *TO_THE_LAST_ROW, "x" * 74 + "ab"),
+            ways=("bios-disk in 1Eh", "uefi in 1Eh")),
 ]
 # The session that draws every text of the reply table, so that no row of
 # it goes untyped here. Compared after each line, as a screen holds only
@@ -406,6 +432,19 @@ SET_40_COLUMNS = b"\xb8\x01\x00\xcd\x10"  # int 10h AX=0001h
 SET_50_ROWS = b"\xb8\x12\x11\xb3\x00\xcd\x10"  # int 10h AX=1112h, BL=0
 DIRTY_MEMORY = (b"\xb8\xc0\x07\x8e\xc0\x31\xff\xb9\x00\x80"  # ES:DI 07C0:0000h, CX 8000h
                 b"\xb8\xa5\x5a\xf3\xab\x31\xc0\x8e\xc0")  # rep stosw 5AA5h; ES 0
+# Or the whole screen blank in yellow on blue (IN_1E), the cursor at its top.
+SET_1E = (b"\xb8\x00\x06\xb7\x1e\x31\xc9\xba\x4f\x18\xcd\x10"  # int 10h AX=0600h, BH=1Eh
+          b"\xb4\x02\x30\xff\x31\xd2\xcd\x10")  # int 10h AH=02h: page 0, row 0, column 0
+# The same for UEFI, by an application booted before the stick: ConOut's
+# attribute 1Eh (SetAttribute), its screen cleared (ClearScreen), then an
+# error returned, EFI_UNSUPPORTED, so that the boot manager tries the next
+# option. x64, in the firmware's calling convention:
+#   push rbx; sub rsp, 32; mov rbx, [rdx+40h] (the system table's ConOut);
+#   mov rcx, rbx; mov edx, 1Eh; call [rbx+28h]; mov rcx, rbx; call [rbx+30h];
+#   mov rax, 8000000000000003h; add rsp, 32; pop rbx; ret
+SET_1E_EFI = (b"\x53\x48\x83\xec\x20\x48\x8b\x5a\x40"
+              b"\x48\x89\xd9\xba\x1e\x00\x00\x00\xff\x53\x28\x48\x89\xd9\xff\x53\x30"
+              b"\x48\xb8" + struct.pack("<Q", 0x8000000000000003) + b"\x48\x83\xc4\x20\x5b\xc3")
 
 
 # What it leaves in the BIOS data area's bytes for programs (0000:04F0h),
@@ -438,12 +477,12 @@ HANDOVER_ARM64 = struct.pack("<IIIIQQ", 0x10000081, 0x52800300, 0xD45E0000, 0x14
                              0x20026, HANDED_OVER)
 
 
-def handover_efi(arch="x64"):
+def handover_efi(arch="x64", code=None):
     """An EFI application, as small as a PE image can be: one section of
     code, for x64 and IA32 the boot sector's same instructions, for ARM64
-    semihosting's exit. Its code is position-independent, so it needs no
-    relocations."""
-    code = HANDOVER_ARM64 if arch == "aa64" else HANDOVER_SECTOR[:8]
+    semihosting's exit; or code, another application's. Its code is
+    position-independent, so it needs no relocations."""
+    code = code or (HANDOVER_ARM64 if arch == "aa64" else HANDOVER_SECTOR[:8])
     dos = b"MZ".ljust(0x3C, b"\0") + struct.pack("<I", 0x40)
     machine = {"x64": 0x8664, "aa64": 0xAA64, "ia32": 0x014C}[arch]
     if arch == "ia32":
@@ -534,14 +573,13 @@ def text_area(width, height):
     return left, top, across, down
 
 
-def lit_cells(width, height, pixels):
+def lit_cells(width, height, pixels, colours=PLAIN):
     """The screen as 25 rows of '#' for a cell with any pixel other than the
-    background, '.' for one without; and whether any pixel outside the text
-    area is lit. The background is the picture's corner, which a clear
-    leaves as it leaves a blank cell."""
+    background of colours (a text mode's attribute), '.' for one without;
+    and whether any pixel outside the text area is not black."""
     left, top, across, down = text_area(width, height)
-    stride, background = width * 3, pixels[:3]
-    blank_line = background * width
+    stride, background = width * 3, vga_picture.PALETTE[colours >> 4 & 7]
+    blank_line = vga_picture.PALETTE[0] * width
     start, end = left * 3, (left + COLUMNS * across) * 3
     blank_text, blank_cell = background * (COLUMNS * across), background * across
     outside = False
@@ -550,8 +588,6 @@ def lit_cells(width, height, pixels):
         lit = [False] * COLUMNS
         for y in range(top + r * down, top + (r + 1) * down):
             line = pixels[y * stride:(y + 1) * stride]
-            if line == blank_line:
-                continue
             outside = outside or line[:start] != blank_line[:start] or line[end:] != \
                 blank_line[end:]
             text = line[start:end]
@@ -564,6 +600,28 @@ def lit_cells(width, height, pixels):
     for y in [*range(top), *range(top + ROWS * down, height)]:
         outside = outside or pixels[y * stride:(y + 1) * stride] != blank_line
     return rows, outside
+
+
+def picture_colours(width, height, pixels, colours):
+    """The colours of a screendump other than black outside the text area
+    and the two of colours (an attribute) inside it, by where they are."""
+    left, top, across, down = text_area(width, height)
+    stride, start, end = width * 3, left * 3, (left + COLUMNS * across) * 3
+    allowed = {vga_picture.PALETTE[colours & 15], vga_picture.PALETTE[colours >> 4 & 7]}
+    lines = {"inside": set(), "outside the cells": set()}
+    for y in range(height):
+        line = pixels[y * stride:(y + 1) * stride]
+        if top <= y < top + ROWS * down:
+            lines["inside"].add(line[start:end])
+            lines["outside the cells"].add(line[:start] + line[end:])
+        else:
+            lines["outside the cells"].add(line)
+    # Each distinct line's pixels: most lines are alike.
+    inside, outside = ({line[x:x + 3] for line in lines[where] for x in range(0, len(line), 3)}
+                       for where in ("inside", "outside the cells"))
+    return {where: sorted(c.hex() for c in found - ok) for where, found, ok in
+            (("outside the cells", outside, {vga_picture.PALETTE[0]}),
+             ("inside", inside, allowed)) if found - ok}
 
 
 def filled_cells(rows):
@@ -664,7 +722,8 @@ class Variant:
     """The BIOS booted from the stick otherwise than the bios-disk way: the
     sessions of the table typed at it, by name; its disks, by devices(pc),
     which finds the stick's copy and the next boot devices in pc's folder;
-    its text mode's size; whether EXIT is to start the test's system,
+    its text mode's size, and the colours the screen is left in (the text
+    mode's attribute); whether EXIT is to start the test's system,
     rather than hand the PC to a next boot device; and check(pc), which
     says, once the prompt shows, if the set-up was not in force (None if
     it was), so that a session cannot pass without it. With uefi, it is
@@ -672,9 +731,10 @@ class Variant:
     unless devices puts it there."""
 
     def __init__(self, name, sessions, devices, columns=COLUMNS, rows=ROWS, system=False,
-                 check=None, uefi=False):
+                 check=None, uefi=False, colours=PLAIN):
         self.name, self.sessions, self.devices = name, sessions, devices
         self.columns, self.rows, self.system = columns, rows, system
+        self.colours = colours
         self.check = check or (lambda pc: None)
         self.uefi = uefi
 
@@ -694,6 +754,22 @@ def started_by(setup):
     would; and a hard disk behind the stick, which EXIT starts."""
     return lambda pc: [*floppy(file_of(pc, "before.img", before_the_stick(setup)), 0),
                        *disk("usb", pc.path("usb.img"), 1), *disk("next", pc.path("next.img"))]
+
+
+def set_up_first(pc):
+    """For UEFI: the set-up application's disk booted first, then the
+    stick, then the next disk."""
+    shutil.copyfile(USB, pc.path("usb.img"))
+    setup = efi_disk(pc.path("setup.img"), "BOOTX64.EFI", handover_efi(code=SET_1E_EFI))
+    return [*disk("setup", setup, 0, "ide.0"), *disk("usb", pc.path("usb.img"), 1, "ide.1"),
+            *disk("next", pc.path("next.img"), 2, "ide.2")]
+
+
+def was_set_up_first(pc):
+    with open(pc.serial, "rb") as f:
+        if SERIAL_COLOURS[IN_1E].encode() in f.read():
+            return None
+    return "the test's application before the stick did not run: no 1Eh on the serial console"
 
 
 def was_started_by(pc):
@@ -753,6 +829,11 @@ VARIANTS = [
             rows=50, check=was_started_by),
     Variant("bios-disk, memory left dirty", ["start-up banner"], started_by(DIRTY_MEMORY),
             check=was_started_by),
+    # Set up in yellow on blue, which the program keeps, as DOS does.
+    Variant("bios-disk in 1Eh", ["cls, five-way rows, backspace across a row's end"],
+            started_by(SET_1E), check=was_started_by, colours=IN_1E),
+    Variant("uefi in 1Eh", ["cls, five-way rows, backspace across a row's end"], set_up_first,
+            check=was_set_up_first, uefi=True, colours=IN_1E),
     Variant("bios-disk, a sector failing once", ["start-up banner"], failing_once,
             check=failed_once),
     # The program's sectors cross cylinders here, as well as heads; on the
@@ -771,6 +852,7 @@ class Pc:
         """The fields this class's methods use, for a PC booted any way."""
         self.way = way
         self.variant = BY_VARIANT.get(way)
+        self.found_colours = self.variant.colours if self.variant else PLAIN
         self.machine = machine = MACHINES.get(way)
         # Keyboard events that reach the program at once: a PS/2
         # keyboard's bytes, or a USB keyboard's events, two a key (qemu's
@@ -944,17 +1026,31 @@ class Pc:
         return column, row
 
     def colours(self):
-        """What is not the screen's plain colours: for BIOS, each cell whose
-        attribute is not grey on black, as a BIOS leaves the screen; for
-        UEFI, any colour the firmware's console sent (it sends none while
-        the colours stay its own)."""
+        """What is not in the colours the screen was found in: for BIOS,
+        each cell of another attribute; for UEFI, the serial console's
+        colours if the terminal's text is not all in those the firmware's
+        console sent for them (once, before the first character, as the
+        terminal sends a change; none for its own), and the colours of the
+        display's picture, if any is other than black outside the cells and
+        the attribute's two inside."""
         if self.term:
             screen = self.term.tmux("capture-pane", "-p", "-e", "-t", "t")
-            return sorted(set(re.findall(r"\x1b\[[0-9;]*m", screen)))
+            sent = SERIAL_COLOURS[self.found_colours]
+            odd = []
+            if re.findall(SGR, screen) != re.findall(SGR, sent) \
+                    or not screen.lstrip().startswith(sent):
+                odd.append(f"the serial console's {sorted(set(re.findall(SGR, screen)))}, not"
+                           f" {re.findall(SGR, sent)} before its first character")
+            picture = self.path("colours.ppm")
+            self.qmp.ask("screendump", filename=picture)
+            others = picture_colours(*read_ppm(picture), self.found_colours)
+            if others:
+                odd.append(f"the display's {others}")
+            return odd
         cells = self.memory(0xB8000, self.columns * self.height * 2)
         # The first few, by row and column.
         return [(n // self.columns, n % self.columns, hex(a))
-                for n, a in enumerate(cells[1::2]) if a != 0x07][:5]
+                for n, a in enumerate(cells[1::2]) if a != self.found_colours][:5]
 
     def running(self):
         return self.qemu.poll() is None
@@ -987,7 +1083,7 @@ class Pc:
             return None
         self.pictures += 1
         width, height, pixels = read_ppm(picture)
-        return (*lit_cells(width, height, pixels), (width, height))
+        return (*lit_cells(width, height, pixels, self.found_colours), (width, height))
 
     def screen(self):
         """The rows, or None once they cannot be read: BIOS's go with qemu."""
@@ -1205,7 +1301,8 @@ def typed_at(pc, session, native, times):
             return error
         odd = pc.colours()
         if odd:
-            return (f"colours other than the screen's own: {odd}; screen:\n"
+            return (f"colours other than those the screen was found in, {pc.found_colours:02X}h:"
+                    f" {odd}; screen:\n"
                     + harness.show(pc.seen()))
     # A machine without a PC speaker is never sounded.
     expected_bells = 0 if pc.machine and pc.machine.silent else session.bells
@@ -1308,7 +1405,9 @@ def firmware_screen(pc, expected, compared=ROWS, required=True, seconds=SCREEN_S
         return "\n".join(f"{'>' if n in differ else ' '}{n + 1:3}|{row}"
                          for n, row in enumerate(cells))
     return (f"the firmware's own screen, a screendump of {width}x{height} read as {COLUMNS}x"
-            f"{ROWS} cells of {across}x{down} from ({left},{top}), differs from"
+            f"{ROWS} cells of {across}x{down} from ({left},{top}), each lit if a pixel is not"
+            f" the background of {pc.found_colours:02X}h"
+            f" ({vga_picture.PALETTE[pc.found_colours >> 4 & 7].hex()}), differs from"
             " the rows expected"
             + (f" in {expected.where(differ)}" if differ else "")
             + ("; and pixels outside those cells are lit" if outside else "")
@@ -1347,7 +1446,7 @@ class Sessions(unittest.TestCase):
         # Each session at each way, and the BIOS's other set-ups, with
         # bios-disk, at theirs.
         pairs = [(s, way) for s in SESSIONS for way in WAYS if way in (s.ways or WAYS)] + [
-            (s, v.name) for v in VARIANTS if "bios-disk" in WAYS
+            (s, v.name) for v in VARIANTS if ("uefi" if v.uefi else "bios-disk") in WAYS
             for s in SESSIONS if s.name in v.sessions]
         # The long sessions first, so that they do not run on alone at the
         # end; each native program in tmux, at each size, while its PCs boot.

@@ -1,6 +1,7 @@
-// The PC's text screen: what the cells, the cursor and the drawing become
-// after text, newlines, erasing and clears, at the sizes a PC's text modes
-// have. The drawing is logged as the platforms' displays are called, and
+// The PC's text screen: what the cells, their colours, the cursor and the
+// drawing become after text, newlines, erasing and clears, at the sizes a
+// PC's text modes have; every cell keeps the colours the screen was found
+// in. The drawing is logged as the platforms' displays are called, and
 // replayed on a picture of the screen that must end up as its cells.
 #include <gtest/gtest.h>
 
@@ -42,14 +43,15 @@ std::string x(std::size_t n)
 }
 
 // Each character of script is put, except '\n' (a newline), '\b' (one cell
-// erased), '\f' (a clear) and '|' (a draw).
+// erased), '\f' (a clear in the screen's colours, as the platforms clear)
+// and '|' (a draw).
 void run(const std::string& script)
 {
     for (char c : script) {
         if (c == '\b')
             screen.erase(1);
         else if (c == '\f')
-            screen.clear(0x1E);
+            screen.clear(screen.colours());
         else if (c == '|')
             screen.draw(display);
         else
@@ -68,6 +70,8 @@ struct Case {
     std::size_t column;
     // What the last draw, after the script, asked of the display.
     std::string drawn;
+    // The colours the screen starts in, which every cell must keep.
+    unsigned char colours = 0x07;
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -102,6 +106,9 @@ const Case cases[] = {
     {"40 columns", 25, 40, x(41), {{0, x(40)}, {1, "x"}}, 1, 1, "0:0+40;1:0+1;"},
     {"50 rows", 50, 80, std::string(49, '\n') + x(80) + "y", {{48, x(80)}, {49, "y"}}, 49, 1,
      "scroll 1;48:0+80;49:0+80;"},
+    {"in the colours found: a clear, a row scrolled in, cells erased back over a row's end",
+     3, 80, "ab|\f\n\n" + x(84) + "\b\b\b\b\b\b", {{1, x(78)}}, 1, 78,
+     "scroll 1;0:0+80;1:0+80;2:0+80;", 0x1E},
 };
 
 class TextScreenTest : public testing::TestWithParam<Case> {};
@@ -109,7 +116,7 @@ class TextScreenTest : public testing::TestWithParam<Case> {};
 TEST_P(TextScreenTest, CellsCursorAndDrawing)
 {
     const Case& c = GetParam();
-    screen.start(c.rows, c.columns, 0x07);
+    screen.start(c.rows, c.columns, c.colours);
     picture.assign(c.rows, std::string(c.columns, ' '));
     run(c.script);
     log.clear();
@@ -117,16 +124,23 @@ TEST_P(TextScreenTest, CellsCursorAndDrawing)
     EXPECT_EQ(log, c.drawn) << "the drawing";
 
     std::vector<std::pair<std::size_t, std::string>> shown;
+    std::string other_colours;
     for (std::size_t r = 0; r < screen.rows(); r++) {
         std::string text;
-        for (std::size_t col = 0; col < screen.columns(); col++)
-            text += static_cast<char>(screen.cell(r, col).character);
+        for (std::size_t col = 0; col < screen.columns(); col++) {
+            const Cell cell = screen.cell(r, col);
+            text += static_cast<char>(cell.character);
+            if (cell.colours != c.colours && other_colours.empty())
+                other_colours = "colours " + std::to_string(cell.colours) + " at row "
+                                + std::to_string(r) + ", column " + std::to_string(col);
+        }
         EXPECT_EQ(picture[r], text) << "row " << r << " as drawn";
         text.erase(text.find_last_not_of(' ') + 1);
         if (!text.empty())
             shown.emplace_back(r, text);
     }
     EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(other_colours, "") << "the first cell not in the colours the screen started in";
     EXPECT_EQ(screen.row(), c.row) << "the cursor's row";
     EXPECT_EQ(screen.column(), c.column) << "the cursor's column";
 }
