@@ -5,7 +5,9 @@ the order they are made in. From the BIOS program and the UEFI programs:
 1. the USB stick's image (usb_image.py), which boots by BIOS and by UEFI;
 2. the floppy of its BIOS part alone (usb_image.py), a file of the image
    target's, and in a dist only inside the CD;
-3. the CD image (cd_image.py), from that floppy and the UEFI programs.
+3. the CD image (cd_image.py), holding that floppy and the UEFI programs,
+   and, for a stick written from it, the BIOS program in its first sectors
+   as the stick's image has it.
 
 The image target runs this file: it builds the trees below TREES-DIR, each
 by cmake/preset_tree.cmake with CMAKE, the BIOS one with its size tests
@@ -45,10 +47,9 @@ def make(trees, out, version, epoch, floppy):
     efis = usb_image.read_efis([os.path.join(trees, tree, file) for tree, file in EFI_PROGRAMS])
     made = names(version)
     usb_image.write(os.path.join(out, made["usb"]), usb_image.usb_image(bios, efis, epoch))
-    floppy_image = usb_image.floppy_image(bios)
     if floppy:
-        usb_image.write(os.path.join(out, made["floppy"]), floppy_image)
-    usb_image.write(os.path.join(out, made["cd"]), cd_image.cd_image(floppy_image, efis, epoch))
+        usb_image.write(os.path.join(out, made["floppy"]), usb_image.floppy_image(bios))
+    usb_image.write(os.path.join(out, made["cd"]), cd_image.cd_image(bios, efis, epoch))
     return efis
 
 

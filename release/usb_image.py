@@ -83,20 +83,27 @@ def check_bios(bios):
         refuse("the BIOS program's first sector does not end in 55h AAh")
     if any(bios[440:510]):
         refuse("the BIOS program's first sector uses bytes 440-509, the partition table's")
-    if len(bios) > PARTITION_START * SECTOR:
-        refuse(f"the BIOS program, {len(bios)} bytes, reaches into the partition")
+
+
+def boot_sectors(bios, start, sectors):
+    """The BIOS program as a disk's first sectors: its boot code in sector
+    0 with the disk signature and one entry, a bootable partition of type
+    EFh from sector start, sectors long; the rest of the program from
+    sector 1 on, where the boot code reads it."""
+    check_bios(bios)
+    mbr = bytearray(bios[:SECTOR])
+    struct.pack_into("<IH", mbr, 440, DISK_SIGNATURE, 0)
+    mbr[446:462] = (b"\x80" + chs(start) + b"\xef" + chs(start + sectors - 1)
+                    + struct.pack("<II", start, sectors))
+    return bytes(mbr) + bios[SECTOR:]
 
 
 def usb_image(bios, efis, epoch):
     """The stick's bytes: the BIOS program, then the partition with the
     UEFI programs (boot_folder's efis)."""
-    check_bios(bios)
-    mbr = bytearray(bios[:SECTOR])
-    struct.pack_into("<IH", mbr, 440, DISK_SIGNATURE, 0)
-    last = PARTITION_START + PARTITION_SECTORS - 1
-    mbr[446:462] = (b"\x80" + chs(PARTITION_START) + b"\xef" + chs(last)
-                    + struct.pack("<II", PARTITION_START, PARTITION_SECTORS))
-    head = bytes(mbr) + bios[SECTOR:]
+    head = boot_sectors(bios, PARTITION_START, PARTITION_SECTORS)
+    if len(head) > PARTITION_START * SECTOR:
+        refuse(f"the BIOS program, {len(bios)} bytes, reaches into the partition")
     volume = fat.fat_volume(PARTITION_SECTORS, boot_folder(efis), epoch, 16, VOLUME_OPTIONS)
     return head.ljust(PARTITION_START * SECTOR, b"\0") + volume
 

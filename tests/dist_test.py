@@ -232,6 +232,13 @@ class Downloads(unittest.TestCase):
         self.assertEqual(uefi[:2], b"\x88\x00")
         count, start = struct.unpack_from("<HI", uefi, 6)
         self.boot_volume(iso[start * 2048:start * 2048 + count * 512], 12)
+        # Written to a stick: its system area is the stick's first sectors,
+        # the BIOS program, with one partition, bootable, of type EFh: that
+        # FAT12 image, as sfdisk reads the table.
+        self.assertEqual((iso[:446], iso[510:32 * 1024]), (stick[:446], stick[510:32 * 1024]))
+        table = json.loads(run("sfdisk", "--json", self.path(f"{self.name}.iso")))["partitiontable"]
+        self.assertEqual([(p["start"], p["size"], p["type"], p.get("bootable")) for p in
+                          table.get("partitions", [])], [(start * 4, count, "ef", True)])
 
     def test_the_readmes_sizes_are_those_of_the_files(self):
         # In KB of 1,000 bytes, the page's gzipped size too. Each compiler

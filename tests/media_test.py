@@ -1,15 +1,16 @@
-"""The CD image and the network boot, on a bare PC in qemu, driven as
-tests/pc_test.py drives the USB image, with its machinery: keys through
-QMP, the BIOS screen from video memory, the UEFI screen from the serial
-console, qemu in a process group that a keeper ends.
+"""The CD image, as a CD and as a stick, and the network boot, on a bare
+PC in qemu, driven as tests/pc_test.py drives the USB image, with its
+machinery: keys through QMP, the BIOS screen from video memory, the UEFI
+screen from the serial console, qemu in a process group that a keeper
+ends.
 
 Each way is one short session: the first prompt, DIR answered as the
 native program answers it through a pipe, and, where the PC boots from a
-CD, EXIT: the farewell, then the hand-over to the next boot device, the
-test's own, which ends qemu with a status of its own (pc_test's boot
-sector on a hard disk after the CD under SeaBIOS, its EFI application on
-a disk after the CD under OVMF). What the PC does at EXIT after a network
-boot is not tried here.
+CD or a stick, EXIT: the farewell, then the hand-over to the next boot
+device, the test's own, which ends qemu with a status of its own
+(pc_test's boot sector on a hard disk after it under SeaBIOS, its EFI
+application on a disk after it under OVMF). What the PC does at EXIT
+after a network boot is not tried here.
 
 - the CD by SeaBIOS, as an IDE CD drive: the BIOS program by floppy
   emulation;
@@ -17,6 +18,13 @@ boot is not tried here.
 - the CD by AAVMF, on ARM64 (pc_test's uefi-arm64 machine), as a
   virtio-scsi CD drive: the FAT image's BOOTAA64.EFI, handing over to
   pc_test's ARM64 application on a virtio disk;
+- the CD image as a USB stick written from it, by SeaBIOS: the BIOS
+  program from the image's first sectors, as from the stick's image;
+- the same stick by OVMF, from the image's partition of type EFh over the
+  FAT image: OVMF reads El Torito from a disk too, and would boot the
+  stick as it boots the CD, so the stick is a copy of the image with its
+  El Torito boot record blanked, as a firmware that reads El Torito from
+  CDs alone sees it;
 - the network by OVMF's own PXE (the NIC has no option ROM), from qemu's
   user-mode network with its DHCP and TFTP, handing out BOOTX64.EFI as
   it is;
@@ -139,6 +147,14 @@ def cd_drive(bus=None):
             "-device", "ide-cd,drive=cd,bootindex=0" + (f",bus={bus}" if bus else "")]
 
 
+def stick(image):
+    """A USB stick written from image with dd, tried first, read-only, so
+    that the build's image stays as it is."""
+    return ["-device", "qemu-xhci,id=xhci",
+            "-drive", f"if=none,id=stick,readonly=on,format=raw,file={image}",
+            "-device", "usb-storage,drive=stick,bus=xhci.0,bootindex=0"]
+
+
 def nic(netdev):
     """The PC's network card, tried first, with no option ROM: the
     firmware's own PXE boots from it."""
@@ -212,6 +228,28 @@ class Cd(unittest.TestCase):
     def test_aavmf_boots_the_efi_image_on_arm64_and_it_hands_over(self):
         with tempfile.TemporaryDirectory() as folder:
             booted(self, "uefi-arm64", True, arm_devices(folder), ends=True)
+
+
+class Stick(unittest.TestCase):
+    def test_seabios_boots_the_bios_program_from_the_first_sectors_and_it_hands_over(self):
+        with tempfile.TemporaryDirectory() as folder:
+            booted(self, "the CD image as a stick by SeaBIOS", False,
+                   stick(CD) + next_disk(folder)(), ends=True)
+
+    def test_ovmf_boots_the_efi_partition_and_it_hands_over(self):
+        with tempfile.TemporaryDirectory() as folder:
+            with open(CD, "rb") as f:
+                image = bytearray(f.read())
+            # The boot record, the volume descriptor after the first.
+            record = slice(17 * 2048, 18 * 2048)
+            if image[record][:6] != b"\0CD001":
+                self.fail(f"no boot record at 17 * 2048: {bytes(image[record][:16])}")
+            image[record] = bytes(2048)
+            path = os.path.join(folder, "stick.img")
+            with open(path, "wb") as f:
+                f.write(image)
+            booted(self, "the CD image as a stick by OVMF, no El Torito", True,
+                   stick(path) + next_disk(folder)(), ends=True)
 
 
 def tftp_folder(folder):

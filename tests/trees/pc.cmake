@@ -13,7 +13,8 @@ set(efi ${pc}/image-trees/uefi)
 add_test(NAME pc
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/pc_test.py $<TARGET_FILE:prankshell>
           ${pc}/prankshell-${PROJECT_VERSION}-usb.img ${pc}/prankshell-${PROJECT_VERSION}-floppy.img)
-# The CD image, booted by SeaBIOS, by OVMF and by AAVMF on ARM64; and
+# The CD image, booted by SeaBIOS, by OVMF and by AAVMF on ARM64, and as a
+# stick written from it by SeaBIOS and by OVMF; and
 # BOOTX64.EFI by OVMF's PXE, from qemu's own TFTP and from the README's
 # dnsmasq configuration (that one as root alone).
 add_test(NAME pc_media
