@@ -6,7 +6,10 @@ EXIT, against the native program in tmux, as tests/pc_test.py types it
 BIOS (SeaBIOS, an e1000 and its iPXE ROM): the network boot file, which the
 ROM loads whole at 0000:7C00h; booted strictly from the network alone, so
 that only the program's own hand-over can start the test's system on the
-IDE disk behind, which must show that it was started as disk 80h.
+IDE disk behind, which must show that it was started as disk 80h. What the
+PC gave it must be what a plain boot of that disk gives it in the same PC
+(pc_test's report): the PXE stack unloaded, its base memory given back,
+int 1Ah and 15h the BIOS's own again, and DL 80h, whatever DL the ROM left.
 
 UEFI (OVMF, the same NIC first, the disk holding the test's own EFI
 application second): BOOTX64.EFI, which at EXIT must start the disk's
@@ -38,11 +41,17 @@ def served(pc, file):
             "-device", "e1000,netdev=net,bootindex=0"]
 
 
+def system_before_the_nic(pc):
+    """The same PC booted from its disk, the NIC and its ROM there too."""
+    return ["-netdev", "user,id=net", "-device", "e1000,netdev=net,bootindex=1",
+            *pc_test.system_alone(pc)]
+
+
 NETBOOTS = [
     pc_test.Variant("bios-pxe, a system on the IDE disk", ["exit"],
                     lambda pc: [*served(pc, PXE_FILE), "-boot", "strict=on",
                                 *pc_test.disk("system", pc_test.system_disk(pc))],
-                    system=True),
+                    system=True, plain=system_before_the_nic),
     pc_test.Variant("uefi-pxe, a system on the disk behind", ["exit"],
                     lambda pc: [*served(pc, EFI_FILE),
                                 *pc_test.disk("next", pc.path("next.img"), 1, "ide.1")],
