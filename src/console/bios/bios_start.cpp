@@ -164,8 +164,9 @@ pxenv_plus:
 // Booted from a CD by floppy emulation, as drive 00h, the emulation is
 // ended (int 13h AX=4B00h, a 13h-byte packet at DS:SI for the BIOS to
 // fill in), so that the next system, or the BIOS's next boot device, no
-// longer finds the CD's image as drive 00h. A floppy or a BIOS without
-// emulation refuses it, and nothing changes.
+// longer finds the CD's image as drive 00h. A floppy, a BIOS without
+// emulation, or a network boot (boot_drive 0 too) has none to end, and
+// nothing changes.
 asm(R"(
     .section .text.leave_as_found, "ax"
     .globl leave_as_found
@@ -179,21 +180,18 @@ leave_as_found:
     callw is_pxenv_plus
     je 1f
     movw $0x5650, %ax
-    pushaw
+    pushw %ds
     int $0x1a
-    movw %bx, %bp
-    movw %es, %dx
-    movw %ax, %cx
-    popaw
+    popw %ds
     jc end_emulation
-    cmpw $0x564e, %cx
+    cmpw $0x564e, %ax
     jne end_emulation
-    movw %bp, %di
-    movw %dx, %es
+    movw %bx, %di
     callw is_pxenv_plus
     jne end_emulation
 # PXENV+: from version 2.1 on, !PXE's address at 28h; else its own entry
-# at 0Ah, with the block in ES:DI and the call in BX. Its memory: five
+# at 0Ah, with the block in ES:DI and the call in BX, CF set if it failed
+# (with AX 1, but not every ROM says it twice). Its memory: five
 # segments and their sizes in bytes, from 14h on.
 1:
     movl %es:0x0a(%di), %eax
@@ -201,14 +199,16 @@ leave_as_found:
     leaw 0x14(%di), %ax
     movw %ax, pxe_memory
     movw %es, pxe_memory + 2
-    movl $0x00040002, pxe_size_at
+    movw $2, pxe_size_at
+    movw $4, pxe_stride
     movw $5, pxe_segments
     cmpw $0x0201, %es:6(%di)
     jb 3f
     lesw %es:0x28(%di), %di
     callw is_bang_pxe
     jne 3f
-# !PXE: its 16-bit entry at 10h, the block's address and the call pushed.
+# !PXE: its 16-bit entry at 10h, the block's address and the call pushed,
+# AX 0 if it succeeded.
 # Its memory: seven descriptors from 20h on, each a segment, its physical
 # address and its size.
 2:
@@ -218,7 +218,8 @@ leave_as_found:
     leaw 0x20(%di), %ax
     movw %ax, pxe_memory
     movw %es, pxe_memory + 2
-    movl $0x00080006, pxe_size_at
+    movw $6, pxe_size_at
+    movw $8, pxe_stride
     movw $7, pxe_segments
 3:
     movw $pxe_calls, %si
@@ -250,9 +251,9 @@ leave_as_found:
 5:
     lcallw *pxe_entry
     jnc 6f
-    incw %ax
+    movb $1, %al
 6:
-    orb %al, pxe_failed
+    orb %al, %cs:pxe_failed
     popw %gs
     popw %fs
     popw %es
