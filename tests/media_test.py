@@ -7,13 +7,19 @@ ends.
 Each way is one short session: the first prompt, DIR answered as the
 native program answers it through a pipe, and, where the PC boots from a
 CD or a stick, EXIT: the farewell, then the hand-over to the next boot
-device, the test's own, which ends qemu with a status of its own
-(pc_test's boot sector on a hard disk after it under SeaBIOS, its EFI
-application on a disk after it under OVMF). What the PC does at EXIT
+device, the test's own: under SeaBIOS, pc_test's test system on a hard
+disk after the CD (below), or its boot sector after the stick; under OVMF
+and AAVMF, its EFI application on a disk after it. Each but the test
+system ends qemu with a status of its own. What the PC does at EXIT
 after a network boot is not tried here.
 
 - the CD by SeaBIOS, as an IDE CD drive: the BIOS program by floppy
-  emulation;
+  emulation. Behind it, pc_test's test system on a hard disk, which EXIT
+  starts, and what the PC gave it must be what a plain boot of that disk
+  gives it in the same PC (pc_test's report): drive 00h no longer the
+  CD's image. With no system behind it, EXIT hands the PC to SeaBIOS's
+  next boot devices, the floppy drive among them, none of which boots:
+  "No bootable device." below the farewell, and never the joke again;
 - the CD by OVMF: the FAT image's BOOTX64.EFI;
 - the CD by AAVMF, on ARM64 (pc_test's uefi-arm64 machine), as a
   virtio-scsi CD drive: the FAT image's BOOTAA64.EFI, handing over to
@@ -55,6 +61,8 @@ import pc_test  # noqa: E402
 from pc_test import P, FAREWELL, dosbox_run, harness, usb_image  # noqa: E402
 
 NATIVE = CD = EFI = None
+# SeaBIOS's last line when no boot device boots.
+NO_SYSTEM = "No bootable device."
 README = os.path.join(os.path.dirname(HERE), "README.md")
 COMMAND = "dir"
 # OVMF's PXE asks for an address, then for the file, before the prompt.
@@ -101,6 +109,7 @@ class Machine(pc_test.Pc):
         else:
             command += ["-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                         "-machine", "pc,accel=tcg"]
+        self.take_disks(command + arguments)
         with open(self.trace, "w") as trace:
             self.qemu = subprocess.Popen(command + arguments, stdin=subprocess.DEVNULL,
                                          stdout=subprocess.DEVNULL, stderr=trace,
@@ -168,9 +177,11 @@ def expected_answer():
     return ["", P + COMMAND, *answer.split("\n"), "", P]
 
 
-def session(pc, ends, seconds=pc_test.WAIT_SECONDS):
+def session(pc, ends, seconds=pc_test.WAIT_SECONDS, system=None, nothing=False):
     """The prompt, COMMAND and its answer; with ends, EXIT, the farewell and
-    the hand-over. Fails with the screen last seen."""
+    the hand-over: to the test's system, its report held to a plain boot of
+    the devices system gives; with nothing, to no system at all; else to the
+    next boot device's sector. Fails with the screen last seen."""
     pc.wait_rows(lambda r: r[1] == P, "first prompt", seconds)
     answered = expected_answer()
     pc.type(pc_test.line(COMMAND))
@@ -186,6 +197,18 @@ def session(pc, ends, seconds=pc_test.WAIT_SECONDS):
     # which then ends qemu: SeaBIOS waits a second first, time enough to
     # read the BIOS screen, which goes with qemu.
     pc.wait_rows(lambda r: r[:len(farewell)] == farewell, "the farewell", pc_test.SCREEN_SECONDS)
+    if system:
+        pc.wait_rows(lambda r: pc_test.SYSTEM_SHOWS in r, f"line {pc_test.SYSTEM_SHOWS!r}",
+                     pc_test.SCREEN_SECONDS)
+        error = pc_test.reports_differ(pc_test.waited_report(pc), pc_test.plain_report(system), ())
+        if error:
+            raise AssertionError(error)
+        return
+    if nothing:
+        # The joke again would clear the screen; the BIOS writes below.
+        pc.wait_rows(lambda r: r[:len(farewell)] == farewell and NO_SYSTEM in r[len(farewell):],
+                     f"{NO_SYSTEM!r} below the farewell", pc_test.SCREEN_SECONDS)
+        return
     status = pc.ended()
     if status != (pc.machine.status if pc.machine else pc_test.HANDED_OVER * 2 + 1):
         said = (f"qemu ended with status {status}" if status is not None else
@@ -195,11 +218,11 @@ def session(pc, ends, seconds=pc_test.WAIT_SECONDS):
 
 
 def booted(test, way, uefi, arguments, ends, seconds=pc_test.WAIT_SECONDS, network=False,
-           **how):
+           system=None, nothing=False, **how):
     pc = Machine(way, uefi, arguments, **how)
     offered = True
     try:
-        session(pc, ends, seconds)
+        session(pc, ends, seconds, system, nothing)
         failed = None
     except AssertionError as error:
         failed = error
@@ -214,11 +237,24 @@ def booted(test, way, uefi, arguments, ends, seconds=pc_test.WAIT_SECONDS, netwo
         test.fail(f"{way}: {failed}")
 
 
+def system_before_the_cd(pc):
+    """The same PC booted from its disk, the CD in its drive."""
+    return [*pc_test.system_alone(pc), "-drive",
+            f"if=none,id=cd,media=cdrom,readonly=on,format=raw,file={CD}",
+            "-device", "ide-cd,drive=cd,bootindex=1"]
+
+
 class Cd(unittest.TestCase):
     def test_seabios_boots_the_bios_program_by_floppy_emulation_and_it_hands_over(self):
         with tempfile.TemporaryDirectory() as folder:
-            booted(self, "the CD by SeaBIOS", False,
-                   cd_drive() + next_disk(folder)(), ends=True)
+            system = os.path.join(folder, "system.img")
+            with open(system, "wb") as f:
+                f.write(pc_test.SYSTEM_SECTOR.ljust(usb_image.FLOPPY_BYTES, b"\0"))
+            booted(self, "the CD by SeaBIOS, a system behind", False,
+                   cd_drive() + pc_test.disk("system", system, 1), ends=True,
+                   system=system_before_the_cd)
+            booted(self, "the CD by SeaBIOS, no system behind", False, cd_drive(), ends=True,
+                   nothing=True)
 
     def test_ovmf_boots_the_efi_image_and_it_hands_over(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -71,18 +71,26 @@ which the processor takes as one.
 The BIOS is also booted set up otherwise, each set-up typed a few sessions
 of the table (VARIANTS): with the PC's own system on a hard disk behind the
 stick, on IDE and with the stick on USB, which EXIT must start as the first
-disk (a test system's boot sector there shows the drive number it was
-given and whether disk 80h holds it); in 40 columns and in 50 rows, set by
-a boot sector of the test's own on a floppy booted first, which then starts
-the stick as a BIOS does; after such a sector that leaves the program's
-memory dirty, or the screen blank in yellow on blue (1Eh), where a clear,
-rows that scroll and erasing back over a row's end must keep those
-colours; with one of the program's sectors failing once to read
-(qemu's blkdebug); and on a disk of 2 heads and 4 sectors a track, across
-which the program's sectors are read. UEFI is set up in 1Eh too, by an
-application of the test's own booted first, which sets the firmware
-console's attribute and clears it, then fails, so that the firmware boots
-the stick next.
+disk (a test system's boot sector there shows the drive number it was given
+and whether disk 80h holds it), and on disk 80h behind the floppy; there,
+what the PC gave the test's system must be what a plain boot of its disk
+gives it, in the same PC with the stick taken out, but for the differences
+named (ALLOWED): with the drives swapped, the handler in the KiB taken off
+the base memory, and the stick a disk more, 81h. The system records it in
+memory, which is read as the BIOS data area and the interrupt table then
+are: the DL it was started with; int 13h's count of disks, DL after a read,
+and each of 80h's and 81h's sector 0, named by the disk image beginning
+with it; drive 00h's CD emulation; the base memory; and the vectors of int
+13h, 15h, 1Ah and 18h. It is also booted in 40 columns and in 50 rows, set
+by a boot sector of the test's own on a floppy booted first, which then
+starts the stick as a BIOS does; after such a sector that leaves the
+program's memory dirty, or the screen blank in yellow on blue (1Eh), where
+a clear, rows that scroll and erasing back over a row's end must keep those
+colours; with one of the program's sectors failing once to read (qemu's
+blkdebug); and on a disk of 2 heads and 4 sectors a track, across which the
+program's sectors are read. UEFI is set up in 1Eh too, by an application
+of the test's own booted first, which sets the firmware console's attribute
+and clears it, then fails, so that the firmware boots the stick next.
 
 QMP is connected to once qemu accepts: it makes its socket's file before
 it listens. Whatever goes wrong from qemu's start on fails that session,
@@ -108,6 +116,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -148,12 +157,12 @@ HANDED_OVER = 0x2A
 COLUMNS, ROWS = 80, 25
 # The colours a BIOS and UEFI leave the screen in: grey on black; and those
 # the set-ups in colours of their own leave it in: yellow on blue.
-PLAIN, IN_1E = 0x07, 0x1E
+GREY_ON_BLACK, IN_1E = 0x07, 0x1E
 # What OVMF's terminal sends the serial console for the colours the program
 # was found in: nothing for its own; for 1Eh, bright, yellow and blue
 # (SGR 1, 33 and 44).
 SGR = r"\x1b\[[0-9;]*m"
-SERIAL_COLOURS = {PLAIN: "", IN_1E: "\x1b[1m\x1b[33m\x1b[44m"}
+SERIAL_COLOURS = {GREY_ON_BLACK: "", IN_1E: "\x1b[1m\x1b[33m\x1b[44m"}
 # A bell's tone, in ticks of the BIOS clock; and the trace's line for each
 # tick, the timer's interrupt taken from the interrupt controller (vector
 # 8, as the BIOS sets it).
@@ -401,17 +410,33 @@ def boot_sector(code):
     return code.ljust(510, b"\0") + b"\x55\xaa"
 
 
-# A system of the test's own on a hard disk, which EXIT starts: it shows the
-# drive number it was given in DL, and whether int 13h's disk 80h holds its
-# own sector 0, as it would if it had booted as the first disk.
+# A system of the test's own on a hard disk, which EXIT starts: it records
+# what the PC gave it at 0000:0500h (REPORT, which report() reads), then
+# shows the drive number it was given in DL, and whether int 13h's disk 80h
+# holds its own sector 0, as it would if it had booted as the first disk.
 SYSTEM_SHOWS = "test system: DL=80h, disk 80h holds this sector"
+# The record, its mark written last: DL at entry (4); int 13h AH=08h for
+# 80h, its flags and DL (5, 6); AH=02h of 80h's sector 0 to 0600h, its
+# flags, DL after and AH (7 to 9); of 81h's to 0800h, its flags and AH (10,
+# 11); AX=4B01h for drive 00h, its flags and AH (12, 13) and its packet
+# (16 on, the media type at 17).
+REPORT, REPORT_MARK, REPORT_BYTES = 0x500, b"TSYS", 0x500
 SYSTEM_SECTOR = boot_sector(assemble(
     0x7C00,
     b"\x31\xc0\x8e\xd8\x8e\xc0\xfa\x8e\xd0\xbc\x00\x7c\xfb\xfc",  # DS, ES, SS 0; SP 7C00h
-    b"\x52",  # push dx
+    b"\xbf\x00\x05\xb9\x80\x02\xf3\xab",  # 0500h to 09FFh cleared
+    b"\x88\x16\x04\x05",  # mov [0504h],dl
+    b"\xb4\x08\xb2\x80\x31\xff\xcd\x13",  # int 13h AH=08h, DL=80h, ES:DI 0
+    b"\x9c\x58\xa2\x05\x05\x88\x16\x06\x05\x1e\x07",  # flags, DL; ES 0
     b"\xb8\x01\x02\xb9\x01\x00\xba\x80\x00\xbb\x00\x06\xcd\x13",  # 80h's sector 0 to 0600h
+    b"\x88\x26\x09\x05\x9c\x58\xa2\x07\x05\x88\x16\x08\x05",  # AH, flags, DL
+    b"\xb8\x01\x02\xb9\x01\x00\xba\x81\x00\xbb\x00\x08\xcd\x13",  # 81h's to 0800h
+    b"\x88\x26\x0b\x05\x9c\x58\xa2\x0a\x05",  # AH, flags
+    b"\xc6\x06\x10\x05\x13\xb8\x01\x4b\xb2\x00\xbe\x10\x05\xcd\x13",  # AX=4B01h, DL=00h
+    b"\x88\x26\x0d\x05\x9c\x58\xa2\x0c\x05",  # AH, flags
+    b"\xc7\x06\x00\x05" + REPORT_MARK[:2] + b"\xc7\x06\x02\x05" + REPORT_MARK[2:],
     b"\xbe", address("said"), b"\xe8", near("print"),
-    b"\x5a\x88\xd0\xc0\xe8\x04\xe8", near("digit"),  # pop dx; mov al,dl; shr al,4
+    b"\x8a\x16\x04\x05\x88\xd0\xc0\xe8\x04\xe8", near("digit"),  # DL at entry; shr al,4
     b"\x88\xd0\xe8", near("digit"),  # mov al,dl
     b"\xbe\x00\x06\xbf\x00\x7c\xb9\x00\x01\xf3\xa7",  # repe cmpsw, 0600h with 7C00h
     b"\xbe", address("other"), b"\x75", short("end"), b"\xbe", address("same"),
@@ -573,7 +598,7 @@ def text_area(width, height):
     return left, top, across, down
 
 
-def lit_cells(width, height, pixels, colours=PLAIN):
+def lit_cells(width, height, pixels, colours=GREY_ON_BLACK):
     """The screen as 25 rows of '#' for a cell with any pixel other than the
     background of colours (a text mode's attribute), '.' for one without;
     and whether any pixel outside the text area is not black."""
@@ -728,15 +753,19 @@ class Variant:
     says, once the prompt shows, if the set-up was not in force (None if
     it was), so that a session cannot pass without it. With uefi, it is
     booted by OVMF from devices(pc) instead, the stick not among them
-    unless devices puts it there."""
+    unless devices puts it there. With plain, the devices of the PC as
+    found, the stick taken out, the test's system's report must be the one
+    that a plain boot of them gives it, but for the differences named in
+    allowed (ALLOWED)."""
 
     def __init__(self, name, sessions, devices, columns=COLUMNS, rows=ROWS, system=False,
-                 check=None, uefi=False, colours=PLAIN):
+                 check=None, uefi=False, colours=GREY_ON_BLACK, plain=None, allowed=()):
         self.name, self.sessions, self.devices = name, sessions, devices
         self.columns, self.rows, self.system = columns, rows, system
         self.colours = colours
         self.check = check or (lambda pc: None)
         self.uefi = uefi
+        self.plain, self.allowed = plain, allowed
 
 
 def file_of(pc, name, data):
@@ -747,6 +776,20 @@ def file_of(pc, name, data):
 
 def system_disk(pc):
     return file_of(pc, "system.img", SYSTEM_SECTOR.ljust(usb_image.FLOPPY_BYTES, b"\0"))
+
+
+def system_alone(pc):
+    """The test's system on the one IDE disk, booted first."""
+    return disk("system", system_disk(pc), 0)
+
+
+def system_alone_with_xhci(pc):
+    return ["-device", "qemu-xhci,id=xhci", *system_alone(pc)]
+
+
+def floppy_copy(pc):
+    shutil.copyfile(FLOPPY, pc.path("floppy.img"))
+    return pc.path("floppy.img")
 
 
 def started_by(setup):
@@ -817,12 +860,17 @@ def had_2_heads(pc):
 VARIANTS = [
     Variant("bios-disk, a system on the second IDE disk", ["exit"],
             lambda pc: [*disk("usb", pc.path("usb.img"), 0), *disk("system", system_disk(pc), 1)],
-            system=True),
+            system=True, plain=system_alone, allowed=("the handler's KiB", "the stick plugged in")),
     Variant("bios-usb, a system on IDE", ["exit"],
             lambda pc: ["-device", "qemu-xhci,id=xhci",
                         *disk("usb", pc.path("usb.img"), 0, "xhci.0", "usb-storage"),
                         *disk("system", system_disk(pc), 1)],
-            system=True),
+            system=True, plain=system_alone_with_xhci,
+            allowed=("the handler's KiB", "the stick plugged in")),
+    # Disk 80h is the system's already: no handler may stay.
+    Variant("bios-floppy, a system on disk 80h", ["exit"],
+            lambda pc: [*floppy(floppy_copy(pc), 0), *disk("system", system_disk(pc), 1)],
+            system=True, plain=system_alone),
     Variant("bios-disk in 40 columns", ["five-way rows", "backspace across a row's end"],
             started_by(SET_40_COLUMNS), columns=40, check=was_started_by),
     Variant("bios-disk in 50 rows", ["every text of the table"], started_by(SET_50_ROWS),
@@ -848,11 +896,12 @@ BY_VARIANT = {v.name: v for v in VARIANTS}
 class Pc:
     """One qemu, booted one way, in a folder of its own."""
 
-    def take_fields(self, way, prefix):
-        """The fields this class's methods use, for a PC booted any way."""
+    def take_fields(self, way, prefix, variant=None):
+        """The fields this class's methods use, for a PC booted any way (a
+        variant's, if given, whatever its name)."""
         self.way = way
-        self.variant = BY_VARIANT.get(way)
-        self.found_colours = self.variant.colours if self.variant else PLAIN
+        self.variant = variant or BY_VARIANT.get(way)
+        self.found_colours = self.variant.colours if self.variant else GREY_ON_BLACK
         self.machine = machine = MACHINES.get(way)
         # Keyboard events that reach the program at once: a PS/2
         # keyboard's bytes, or a USB keyboard's events, two a key (qemu's
@@ -873,14 +922,15 @@ class Pc:
         self.tone_ticks = []
         self.qmp_path = self.path("qmp")
         self.serial = self.path("serial")
+        self.disks = []
         self.term = None
         self.last_rows = None
         self.pictures = 0
         self.paused = False
 
-    def __init__(self, way, display=("-vga", "std")):
+    def __init__(self, way, display=("-vga", "std"), variant=None):
         """display: qemu's options for the display, and any others."""
-        self.take_fields(way, "prankshell-pc-")
+        self.take_fields(way, "prankshell-pc-", variant)
         machine = self.machine
         if machine and display == ("-vga", "std"):
             display = machine.display
@@ -952,6 +1002,7 @@ class Pc:
             self.term = harness.Terminal(["tail", "-c", "+1", "-f", self.serial])
             self.keep(self.term.folder.name,
                       int(self.term.tmux("display", "-p", "-t", "t", "#{pid}")))
+        self.take_disks(command)
         with open(self.trace, "w") as trace:
             self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL,
                                          stdout=subprocess.DEVNULL, stderr=trace,
@@ -963,6 +1014,15 @@ class Pc:
         except BaseException:
             self.close()
             raise
+
+    def take_disks(self, command):
+        """The image files of qemu's disks, floppies and CDs, by the -drive
+        options of its command, taken before qemu starts: the UEFI
+        variables' flash is none."""
+        self.disks = []
+        for option, value in zip(command, command[1:]):
+            if option == "-drive" and "if=pflash" not in value.split(","):
+                self.disks += re.findall(r"(?:^|,)(?:file|file\.image\.filename)=([^,]+)", value)
 
     def connect(self):
         """QMP, once qemu takes it; or why qemu ended first."""
@@ -1193,6 +1253,122 @@ class Pc:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def vector(low, number):
+    offset, segment = struct.unpack_from("<HH", low, number * 4)
+    return f"{segment:04X}:{offset:04X}"
+
+
+def report(pc):
+    """What the PC gave the test's system, as it recorded it (SYSTEM_SECTOR)
+    and as the BIOS data area and the interrupt table hold it then; None
+    until it has. A disk's sector 0 is named by the image file of pc's disks
+    that begins with it."""
+    low = pc.memory(0, REPORT + REPORT_BYTES)
+    record = low[REPORT:]
+    if record[:4] != REPORT_MARK:
+        return None
+    names = {}
+    for path in pc.disks:
+        with open(path, "rb") as f:
+            names.setdefault(f.read(512), os.path.basename(path))
+
+    def sector(flags, ah, at):
+        if flags & 1:
+            return f"none: CF set, AH={ah:02X}h"
+        data = record[at - REPORT:at - REPORT + 512]
+        return names.get(data, f"a sector of no disk here, {data[:8].hex()}...")
+    emulation = record[12], record[13], record[17]
+    return {
+        "DL at entry": f"{record[4]:02X}h",
+        "disks (int 13h AH=08h, DL=80h)": "CF set" if record[5] & 1 else record[6],
+        "DL after int 13h AH=02h of 80h": f"{record[8]:02X}h",
+        "80h's sector 0": sector(record[7], record[9], 0x600),
+        "81h's sector 0": sector(record[10], record[11], 0x800),
+        "drive 00h's emulation (int 13h AX=4B01h)":
+            f"none: CF set, AH={emulation[1]:02X}h" if emulation[0] & 1
+            else f"media type {emulation[2]:02X}h",
+        "base memory (40:13h), KiB": struct.unpack_from("<H", low, 0x413)[0],
+        **{f"int {n:X}h": vector(low, n) for n in (0x13, 0x15, 0x1A, 0x18)},
+    }
+
+
+def waited_report(pc):
+    return harness.wait_for(lambda: report(pc), "the test system's report", SCREEN_SECONDS,
+                            seen=pc.seen, running=pc.running)
+
+
+def handlers_kib(plain, seen):
+    """A handler of int 13h resident in a KiB taken off the top of the base
+    memory, as 40:13h counts it: int 13h points into that KiB."""
+    top = plain["base memory (40:13h), KiB"] - 1
+    segment, offset = (int(part, 16) for part in seen["int 13h"].split(":"))
+    inside = top * 1024 <= segment * 16 + offset < (top + 1) * 1024
+    return {"base memory (40:13h), KiB": top,
+            "int 13h": seen["int 13h"] if inside
+            else f"a vector into the KiB at {top * 64:04X}:0000, {top} KiB up"}
+
+
+def stick_plugged_in(plain, seen):
+    """The stick stays a hard disk, behind the system's: one disk more, and
+    it is 81h."""
+    count = plain["disks (int 13h AH=08h, DL=80h)"]
+    return {"disks (int 13h AH=08h, DL=80h)": count + 1 if isinstance(count, int) else count,
+            "81h's sector 0": "usb.img"}
+
+
+# The differences from a plain boot's report that a variant may name: each
+# gives the values it expects instead, from the plain report and the one seen.
+ALLOWED = {"the handler's KiB": handlers_kib, "the stick plugged in": stick_plugged_in}
+PLAIN_REPORTS, PLAIN_LOCK = {}, threading.Lock()
+
+
+def plain_report(devices):
+    """The report of a plain boot of the BIOS PC with devices(pc), the
+    test's system on its first disk, booted once for each set-up."""
+    with PLAIN_LOCK:
+        future = PLAIN_REPORTS.get(devices)
+        if future is None:
+            future = PLAIN_REPORTS[devices] = concurrent.futures.Future()
+            owner = True
+        else:
+            owner = False
+    if owner:
+        pc = None
+        try:
+            pc = Pc(f"a plain boot of {devices.__name__}",
+                    variant=Variant(devices.__name__, [], devices, system=True))
+            future.set_result(waited_report(pc))
+        except Exception as raised:
+            future.set_exception(AssertionError(f"the plain boot for the report: {raised}"))
+        finally:
+            if pc is not None:
+                pc.close()
+    return future.result()
+
+
+def report_differs(pc):
+    """What in the test's system's report differs from a plain boot's of
+    the variant's plain devices, but for its allowed differences; None if
+    nothing."""
+    return reports_differ(waited_report(pc), plain_report(pc.variant.plain), pc.variant.allowed)
+
+
+def reports_differ(seen, plain, allowed):
+    """What in the report seen differs from the plain one, but for the
+    differences allowed, by their names in ALLOWED; None if nothing."""
+    expected = dict(plain)
+    for name in allowed:
+        expected.update(ALLOWED[name](plain, seen))
+    wrong = [f"  {field}: {seen[field]}, not {want}" for field, want in expected.items()
+             if seen[field] != want]
+    if not wrong:
+        return None
+    return ("the test's system was given otherwise than by a plain boot of its disk"
+            f" (differences allowed: {', '.join(allowed) or 'none'}):\n" + "\n".join(wrong)
+            + "\nthe whole report, and the plain boot's:\n"
+            + "\n".join(f"  {field}: {seen[field]} | {plain[field]}" for field in plain))
+
+
 WAYS = tuple(os.environ.get("PC_WAYS", "bios-disk bios-floppy uefi uefi-arm64 uefi-ia32")
              .split())
 
@@ -1288,6 +1464,10 @@ def typed_at(pc, session, native, times):
                              SCREEN_SECONDS)
             except AssertionError as failed:
                 return f"EXIT did not start the test's system as the first disk: {failed}"
+            if pc.variant.plain:
+                error = report_differs(pc)
+                if error:
+                    return error
         else:
             status = pc.ended()
             if status != (pc.machine.status if pc.machine else HANDED_OVER * 2 + 1):

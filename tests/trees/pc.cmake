@@ -31,7 +31,8 @@ add_test(NAME uefi_display
 set_tests_properties(uefi_display PROPERTIES FIXTURES_REQUIRED pc TIMEOUT 1200 LABELS pc)
 # The BIOS program's network boot file and BOOTX64.EFI, each booted by the
 # NIC's PXE ROM from qemu's own TFTP server, then EXIT starting the PC's
-# system on its disk.
+# system on its disk; the BIOS file also started with DL 80h, as another
+# ROM may leave it.
 add_test(NAME netboot
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/netboot_test.py $<TARGET_FILE:prankshell>
           ${pc}/image-trees/bios/prankshell-bios-pxe.bin ${efi}/BOOTX64.EFI)

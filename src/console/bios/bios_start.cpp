@@ -15,45 +15,38 @@ int main();
 // device (int 18h). ES:DI is 0000:0000 for AH=08h, against BIOSes that
 // read it.
 //
-// Both entries pass the far jump, so the CPU is tested before it, in the
-// 8086's code, as the DOS program tests it (dos_runtime.cpp): FLAGS loaded
-// with bits 12 to 14 set, an 8086 or 8088 gives them back with bit 15 set
-// too, a 286 in real mode with all four clear, and only a 386 or later
-// keeps one of the three with bit 15 clear. Before a 386 the PC is told so
-// and handed to its next boot device, as for a read fault; the flags
-// loaded leave interrupts off and the direction up, as the boot code wants
-// them until each path's sti.
+// Each entry tests the CPU first, once its segments are the program's, in
+// the 8086's code, as the DOS program tests it (dos_runtime.cpp): FLAGS
+// loaded with bits 12 to 14 set, an 8086 or 8088 gives them back with bit
+// 15 set too, a 286 in real mode with all four clear, and only a 386 or
+// later keeps one of the three with bit 15 clear. Before a 386 the PC is
+// told so and handed to its next boot device, as for a read fault; the
+// flags loaded leave interrupts off and the direction up, as the boot code
+// wants them until each path's sti.
 //
 // Booted by network, a PXE ROM has loaded the whole file at 0000:7C00h,
 // the same memory, and jumps there with DL meaning nothing: the far jump
 // goes to network_boot instead, which reads nothing and leaves boot_drive
-// 0, no hard disk, so that EXIT may start any of them. Which of the two
-// the jump takes is the link's choice (__boot_path), so that the disk's
-// boot code is not a byte longer for it.
+// 0, no hard disk, so that EXIT may start any of them. The ROM's stack
+// holds the !PXE structure's address, and ES:BX is PXENV+'s, which EXIT
+// needs to unload the PXE stack: so the far jump comes first, before the
+// stack and ES are the program's, and network_boot keeps them. Which of
+// the two the jump takes is the link's choice (__boot_path), so that the
+// disk's boot code is not a byte longer for it; network_boot, which only
+// a file loaded whole runs, stands past the boot sector.
 asm(R"(
     .section .boot, "ax"
-    .globl _boot, network_boot, disk_boot
+    .globl _boot, disk_boot
 _boot:
+    ljmp $0x07c0, $__boot_path
+disk_boot:
     cli
     movw $0x07c0, %ax
     movw %ax, %ds
     movw %ax, %es
     movw %ax, %ss
     xorw %sp, %sp
-    movw $0x7000, %ax
-    pushw %ax
-    popfw
-    pushfw
-    popw %ax
-    andb $0xf0, %ah
-    jz cpu_refused
-    js cpu_refused
-    ljmp $0x07c0, $__boot_path
-network_boot:
-    sti
-    cld
-    jmp _start
-disk_boot:
+    callw cpu_test
     sti
     cld
     movb %dl, boot_drive
@@ -104,6 +97,17 @@ next_sector:
     jnz next_sector
     jmp _start
 
+# Returns on a 386 or later only.
+cpu_test:
+    movw $0x7000, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    andb $0xf0, %ah
+    jz cpu_refused
+    js cpu_refused
+    retw
 cpu_refused:
     sti
     movw $cpu_error, %si
@@ -136,6 +140,265 @@ last_head:
     .byte 0
 )");
 
+// Booted by network: the ROM's far return address on its stack, then the
+// !PXE structure's; PXENV+'s in ES:BX. Kept for EXIT before the program's
+// own segments and stack replace them.
+asm(R"(
+    .section .text.network_boot, "ax"
+    .globl network_boot
+network_boot:
+    movw %sp, %bp
+    movw 4(%bp), %ax
+    movw %ax, %cs:bang_pxe
+    movw 6(%bp), %ax
+    movw %ax, %cs:bang_pxe + 2
+    movw %bx, %cs:pxenv_plus
+    movw %es, %cs:pxenv_plus + 2
+    movb $1, %cs:network_booted
+    cli
+    movw $0x07c0, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movw %ax, %ss
+    xorw %sp, %sp
+    callw cpu_test
+    sti
+    cld
+    jmp _start
+
+    .section .data.network_boot, "aw"
+network_booted:
+    .byte 0
+bang_pxe:
+    .long 0
+pxenv_plus:
+    .long 0
+)");
+
+// Before the hand-over, what the boot left in the PC goes, so that the
+// next system finds the PC as a boot from its disk leaves it.
+//
+// After a network boot, the PXE stack is unloaded through its own API, as
+// a boot loader that does not keep it unloads it: UNDI shutdown (the NIC
+// closed), stop UNDI (its int 1Ah and 15h hooks taken back), stop base,
+// unload stack, each with a zeroed parameter block. It is called at
+// !PXE's 16-bit entry where the ROM gave the structure, else at PXENV+'s
+// (from ES:BX at entry, else from int 1Ah AX=5650h), whose version 2.1 on
+// names !PXE too. Where none is found, or a call fails, the hand-over goes
+// on all the same, a best effort: the PC is then no worse off than before.
+// The program's registers are its own again after each call, which only
+// promises AX.
+//
+// Booted from a CD by floppy emulation, as drive 00h, the emulation is
+// ended (int 13h AX=4B00h, a 13h-byte packet at DS:SI for the BIOS to
+// fill in), so that the next system, or the BIOS's next boot device, no
+// longer finds the CD's image as drive 00h. A floppy, a BIOS without
+// emulation, or a network boot (boot_drive 0 too) has none to end, and
+// nothing changes.
+asm(R"(
+    .section .text.leave_as_found, "ax"
+    .globl leave_as_found
+leave_as_found:
+    cmpb $0, network_booted
+    je end_emulation
+    lesw bang_pxe, %di
+    callw is_bang_pxe
+    je 2f
+    lesw pxenv_plus, %di
+    callw is_pxenv_plus
+    je 1f
+    movw $0x5650, %ax
+    pushw %ds
+    int $0x1a
+    popw %ds
+    jc end_emulation
+    cmpw $0x564e, %ax
+    jne end_emulation
+    movw %bx, %di
+    callw is_pxenv_plus
+    jne end_emulation
+# PXENV+: from version 2.1 on, !PXE's address at 28h; else its own entry
+# at 0Ah, with the block in ES:DI and the call in BX, CF set if it failed
+# (with AX 1, but not every ROM says it twice). Its memory: five
+# segments and their sizes in bytes, from 14h on.
+1:
+    movl %es:0x0a(%di), %eax
+    movl %eax, pxe_entry
+    leaw 0x14(%di), %ax
+    movw %ax, pxe_memory
+    movw %es, pxe_memory + 2
+    movw $2, pxe_size_at
+    movw $4, pxe_stride
+    movw $5, pxe_segments
+    cmpw $0x0201, %es:6(%di)
+    jb 3f
+    lesw %es:0x28(%di), %di
+    callw is_bang_pxe
+    jne 3f
+# !PXE: its 16-bit entry at 10h, the block's address and the call pushed,
+# AX 0 if it succeeded.
+# Its memory: seven descriptors from 20h on, each a segment, its physical
+# address and its size.
+2:
+    movl %es:0x10(%di), %eax
+    movl %eax, pxe_entry
+    movb $1, pxe_by_stack
+    leaw 0x20(%di), %ax
+    movw %ax, pxe_memory
+    movw %es, pxe_memory + 2
+    movw $6, pxe_size_at
+    movw $8, pxe_stride
+    movw $7, pxe_segments
+3:
+    movw $pxe_calls, %si
+4:
+    lodsw
+    testw %ax, %ax
+    jz free_pxe_memory
+    pushw %ds
+    popw %es
+    movw $pxe_block, %di
+    movw $pxe_block_size / 2, %cx
+    movw %ax, %bx
+    xorw %ax, %ax
+    rep stosw
+    pushal
+    pushw %ds
+    pushw %es
+    pushw %fs
+    pushw %gs
+    movw $pxe_block, %di
+    cmpb $0, pxe_by_stack
+    je 5f
+    pushw %ds
+    pushw %di
+    pushw %bx
+    lcallw *pxe_entry
+    addw $6, %sp
+    jmp 6f
+5:
+    lcallw *pxe_entry
+    jnc 6f
+    movb $1, %al
+6:
+    orb %al, %cs:pxe_failed
+    popw %gs
+    popw %fs
+    popw %es
+    popw %ds
+    popal
+    cld
+    jmp 4b
+
+# The stack's base memory, taken off the top as the BIOS data area counts
+# it, is the API's caller's to give back: if every call succeeded and
+# nothing has been taken below the stack's lowest segment since, the count
+# at 40:13h rises to the KiB past its highest byte, but never past the
+# BIOS's own extended data area or 640 KiB. The lowest segment's start and
+# the highest end are counted in paragraphs, in DI and DX.
+free_pxe_memory:
+    cmpb $0, pxe_failed
+    jne end_emulation
+    lesw pxe_memory, %bx
+    movw pxe_segments, %cx
+    movw $0xffff, %di
+    xorw %dx, %dx
+9:
+    movw pxe_size_at, %si
+    movw %es:(%bx,%si), %si
+    testw %si, %si
+    jz 10f
+    movw %es:(%bx), %ax
+    cmpw %di, %ax
+    jae 11f
+    movw %ax, %di
+11:
+    addw $15, %si
+    rcrw $1, %si
+    shrw $3, %si
+    addw %ax, %si
+    cmpw %dx, %si
+    jbe 10f
+    movw %si, %dx
+10:
+    addw pxe_stride, %bx
+    loop 9b
+    pushw %ds
+    movw $0x40, %ax
+    movw %ax, %ds
+    movw %di, %bx
+    shrw $6, %bx
+    cmpw 0x13, %bx
+    jne 12f
+    addw $63, %dx
+    rcrw $1, %dx
+    shrw $5, %dx
+    cmpw $640, %dx
+    ja 12f
+    movw 0x0e, %ax
+    shrw $6, %ax
+    cmpw %bx, %ax
+    jb 13f
+    cmpw %ax, %dx
+    ja 12f
+13:
+    movw %dx, 0x13
+12:
+    popw %ds
+
+end_emulation:
+    cmpb $0x80, boot_drive
+    jae 7f
+    pushaw
+    subw $0x14, %sp
+    movw %sp, %si
+    movw $0x4b00, %ax
+    movb boot_drive, %dl
+    int $0x13
+    addw $0x14, %sp
+    popaw
+7:
+    retl
+
+# ZF set if ES:DI holds the structure's signature.
+is_bang_pxe:
+    cmpl $0x45585021, %es:(%di)
+    retw
+is_pxenv_plus:
+    cmpl $0x4e455850, %es:(%di)
+    jne 8f
+    cmpw $0x2b56, %es:4(%di)
+8:
+    retw
+
+    .section .rodata.leave_as_found, "a"
+# UNDI shutdown, stop UNDI, stop base, unload stack.
+pxe_calls:
+    .word 0x0005, 0x0015, 0x0076, 0x0070, 0
+
+    .section .data.leave_as_found, "aw"
+pxe_entry:
+    .long 0
+pxe_by_stack:
+    .byte 0
+pxe_failed:
+    .byte 0
+# Where the stack's memory is listed: the first segment's address, the
+# offset of its size from it, the offset of the next, and how many.
+pxe_memory:
+    .long 0
+pxe_size_at:
+    .word 0
+pxe_stride:
+    .word 0
+pxe_segments:
+    .word 0
+# The largest block, unload stack's: its status, then 10 bytes kept zero.
+pxe_block:
+    .space 12
+    .set pxe_block_size, . - pxe_block
+)");
+
 // The program, once loaded: the upper halves of the 32-bit registers are
 // whatever the BIOS left, and the code addresses through ESP, so the stack
 // starts afresh at the segment's top with them clear. .bss is zeroed, then
@@ -163,6 +426,7 @@ _start:
     xorl %eax, %eax
     rep stosb
     calll prankshell_start
+    calll leave_as_found
 
 # The resident piece to the base memory's last KiB, whose count is kept in
 # BX should the piece stay.
