@@ -9,7 +9,8 @@ CD, EXIT: the farewell, then the hand-over to the next boot device, the
 test's own, which ends qemu with a status of its own (pc_test's boot
 sector on a hard disk after the CD under SeaBIOS, its EFI application on
 a disk after the CD under OVMF). What the PC does at EXIT after a network
-boot is not tried here.
+boot is not tried here. Each way's disk and CD images must hold, once its
+session is over, the bytes they held before qemu started, as in pc_test.
 
 - the CD by SeaBIOS, as an IDE CD drive: the BIOS program by floppy
   emulation;
@@ -93,6 +94,7 @@ class Machine(pc_test.Pc):
         else:
             command += ["-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                         "-machine", "pc,accel=tcg"]
+        self.take_disks(command + arguments)
         with open(self.trace, "w") as trace:
             self.qemu = subprocess.Popen(command + arguments, stdin=subprocess.DEVNULL,
                                          stdout=subprocess.DEVNULL, stderr=trace,
@@ -184,7 +186,7 @@ def booted(test, way, uefi, arguments, ends, seconds=pc_test.WAIT_SECONDS, netwo
     offered = True
     try:
         session(pc, ends, seconds)
-        failed = None
+        failed = pc.written()
     except AssertionError as error:
         failed = error
         if network:
