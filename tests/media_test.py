@@ -12,6 +12,8 @@ disk after the CD (below), or its boot sector after the stick; under OVMF
 and AAVMF, its EFI application on a disk after it. Each but the test
 system ends qemu with a status of its own. What the PC does at EXIT
 after a network boot is not tried here.
+Each way's disk and CD images must hold, once its session is over, the
+bytes they held before qemu started, as in pc_test.
 
 - the CD by SeaBIOS, as an IDE CD drive: the BIOS program by floppy
   emulation. Behind it, pc_test's test system on a hard disk, which EXIT
@@ -223,7 +225,7 @@ def booted(test, way, uefi, arguments, ends, seconds=pc_test.WAIT_SECONDS, netwo
     offered = True
     try:
         session(pc, ends, seconds, system, nothing)
-        failed = None
+        failed = pc.written()
     except AssertionError as error:
         failed = error
         if network:

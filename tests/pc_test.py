@@ -92,6 +92,11 @@ program's sectors are read. UEFI is set up in 1Eh too, by an application
 of the test's own booted first, which sets the firmware console's attribute
 and clears it, then fails, so that the firmware boots the stick next.
 
+No disk is written: each disk, floppy and CD image that qemu is given, a
+file of the PC's own where the PC may write it, holds the same bytes (by
+sha256) once the session and the hand-over are over as before qemu
+started; a disk that does not fails the session, by its file's name.
+
 QMP is connected to once qemu accepts: it makes its socket's file before
 it listens. Whatever goes wrong from qemu's start on fails that session,
 by its name and way, with the screen last seen.
@@ -106,6 +111,7 @@ uefi-arm64 uefi-ia32); the BIOS set-ups are booted with bios-disk, the
 UEFI one with uefi.
 """
 import concurrent.futures
+import hashlib
 import json
 import os
 import re
@@ -656,6 +662,11 @@ def filled_cells(rows):
             for row in rows]
 
 
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
 def firmware(name):
     for folder in ("/usr/share/OVMF", "/usr/share/ovmf", "/usr/share/qemu", "/usr/share/AAVMF"):
         path = os.path.join(folder, name)
@@ -958,7 +969,8 @@ class Pc:
         with open(next_floppy, "wb") as f:
             f.write(HANDOVER_SECTOR.ljust(usb_image.FLOPPY_BYTES, b"\0"))
 
-        # Written to by the program (a stick is not read-only), so copies.
+        # Copies, which the PC could write (a stick is not read-only): written()
+        # says if it did.
         if way == "bios-disk":
             shutil.copyfile(USB, self.path("usb.img"))
             command += ["-machine", "pc,accel=tcg", *disk("usb", self.path("usb.img"), 0),
@@ -1023,6 +1035,16 @@ class Pc:
         for option, value in zip(command, command[1:]):
             if option == "-drive" and "if=pflash" not in value.split(","):
                 self.disks += re.findall(r"(?:^|,)(?:file|file\.image\.filename)=([^,]+)", value)
+        self.sums = {path: sha256(path) for path in self.disks}
+
+    def written(self):
+        """Which of qemu's disks no longer holds the bytes it held before
+        qemu started, said as a session's error; None if none."""
+        changed = [os.path.basename(path) for path in self.disks if sha256(path) != self.sums[path]]
+        if not changed:
+            return None
+        return (f"the PC wrote {', '.join(changed)}: {'their' if changed[1:] else 'its'} bytes"
+                " are not those before qemu started (sha256)")
 
     def connect(self):
         """QMP, once qemu takes it; or why qemu ended first."""
@@ -1383,7 +1405,7 @@ def run_session(session, way, native):
     pc, times = None, {}
     try:
         pc = Pc(way)
-        error = typed_at(pc, session, native, times)
+        error = typed_at(pc, session, native, times) or pc.written()
     except Exception as raised:
         error = str(raised) if isinstance(raised, AssertionError) else \
             f"{type(raised).__name__}: {raised}"
