@@ -53,7 +53,7 @@ application ends qemu by semihosting's exit, with that status. On UEFI the
 program names the next disk's boot option in BootNext and resets the PC:
 the firmware's serial console must then hold no line saying that a boot
 failed (as it would if the program returned an error to it), and on x64
-the application reports BootCurrent and BootNext, read through the
+and IA32 the application reports BootCurrent and BootNext, read through the
 firmware's GetVariable, on a debugging port: it must have been booted as
 the next disk's option, as the firmware's variable file names it
 afterwards (tests/helpers/efi_vars.py reads it), and BootNext must be gone.
@@ -95,7 +95,8 @@ qemu's start to its last screen, is printed; it decides nothing.
 
 Usage: pc_test.py NATIVE-PRANKSHELL USB.img FLOPPY.img [-- TEST...]
 PC_WAYS, if set, names the ways to boot (bios-disk bios-floppy uefi
-uefi-arm64 uefi-ia32); the BIOS set-ups are booted with bios-disk.
+uefi-arm64 uefi-ia32); the BIOS set-ups are booted with bios-disk, the
+UEFI one with uefi.
 """
 import concurrent.futures
 import json
@@ -454,8 +455,8 @@ HANDOVER_ARM64 = struct.pack("<IIIIQQ", 0x10000081, 0x52800300, 0xD45E0000, 0x14
                              0x20026, HANDED_OVER)
 
 
-# The x64 hand-over, the system that reports what the PC gave it: the
-# variables BootCurrent and BootNext, each read by the firmware's
+# The x64 and IA32 hand-overs, the system that reports what the PC gave
+# it: the variables BootCurrent and BootNext, each read by the firmware's
 # GetVariable as three bytes written to REPORT_PORT (the status's low byte,
 # then the value's two), before its status to isa-debug-exit.
 REPORT_PORT = 0xE9
@@ -492,13 +493,36 @@ def handover_x64(status):
         "BootCurrent\0".encode("utf-16-le"), "BootNext\0".encode("utf-16-le")])
 
 
+def handover_ia32(status):
+    return b"".join([
+        b"\xe8\x00\x00\x00\x00\x5d",  # call here; here: pop ebp
+        b"\x8b\x44\x24\x08\x8b\x58\x38",  # the system table; its runtime services
+        b"\x8d\x8d\x72\x00\x00\x00",  # lea ecx,[current]
+        b"\xe8\x12\x00\x00\x00",  # call get
+        b"\x8d\x8d\x8a\x00\x00\x00",  # lea ecx,[next]
+        b"\xe8\x07\x00\x00\x00",  # call get
+        b"\xb0", bytes([status]), b"\xe6\xf4",  # mov al,status; out f4h,al
+        b"\xf4\xeb\xfd",  # hlt; jmp hlt
+        # get: GetVariable(ecx, the global GUID, 0, [2], word) to the port.
+        b"\x83\xec\x08\xc7\x04\x24\x02\x00\x00\x00",  # the size, 2
+        b"\x66\xc7\x44\x24\x04\x00\x00",  # the value, 0
+        b"\x8d\x44\x24\x04\x50\x8d\x44\x24\x04\x50",  # push the value's, the size's
+        b"\x6a\x00\x8d\x85\x62\x00\x00\x00\x50\x51",  # push 0, guid, the name
+        b"\xff\x53\x30\x83\xc4\x14",  # call GetVariable; add esp,20
+        b"\x66\xba", struct.pack("<H", REPORT_PORT), b"\xee",  # the status
+        b"\x66\x8b\x44\x24\x04\xee\x88\xe0\xee",  # the value's two bytes
+        b"\x83\xc4\x08\xc3",  # add esp,8; ret
+        efi_vars.GLOBAL.bytes_le,
+        "BootCurrent\0".encode("utf-16-le"), "BootNext\0".encode("utf-16-le")])
+
+
 def handover_efi(arch="x64", status=HANDED_OVER):
     """An EFI application, as small as a PE image can be: one section of
-    code, for x64 the report above, ending qemu with status; for IA32 the
-    boot sector's same instructions, for ARM64 semihosting's exit. Its code
-    is position-independent, so it needs no relocations."""
-    code = {"aa64": HANDOVER_ARM64, "ia32": HANDOVER_SECTOR[:8]}.get(arch) or \
-        handover_x64(status)
+    code, for x64 and IA32 the reports above, ending qemu with status; for
+    ARM64 semihosting's exit. Its code is position-independent, so it needs
+    no relocations."""
+    code = HANDOVER_ARM64 if arch == "aa64" else \
+        (handover_ia32 if arch == "ia32" else handover_x64)(status)
     dos = b"MZ".ljust(0x3C, b"\0") + struct.pack("<I", 0x40)
     machine = {"x64": 0x8664, "aa64": 0xAA64, "ia32": 0x014C}[arch]
     if arch == "ia32":
@@ -719,14 +743,17 @@ def said_a_boot_failed(pc):
 
 
 def handed_over_report(pc, option=None):
-    """After the x64 hand-over: None if it was booted as option (by default
+    """After the x64 or IA32 hand-over: None if it was booted as option (by default
     the next disk's, the one on q35's SATA port 1, as the firmware named it)
     and BootNext was gone when it ran; else what was wrong."""
     with open(pc.path("report"), "rb") as f:
         report = f.read()
     if len(report) != 6:
         return f"the hand-over reported {report.hex()}, not its two variables' 6 bytes"
-    options = efi_vars.boot_options(pc.path("vars.fd"))
+    # The firmware's variables: OVMF's copy, or the IA32 machine's.
+    options = efi_vars.boot_options(next(
+        path for path in (pc.path("vars.fd"), pc.path("OVMF32_VARS_4M.fd"))
+        if os.path.exists(path)))
     if option is None:
         disks = [n for n, (_, _, path) in options.items()
                  if path == efi_vars.q35_sata(1) + efi_vars.END]
@@ -980,7 +1007,8 @@ class Pc:
                         *disk("usb", self.path("usb.img"), 0, **buses[0],
                               **(machine.disk_options or {})),
                         *disk("next", next_disk, 1, **buses[1], **(machine.disk_options or {})),
-                        "-serial", f"file:{self.serial}"]
+                        "-serial", f"file:{self.serial}",
+                        *(report_port(self) if machine.arch == "ia32" else [])]
             self.term = harness.Terminal(["tail", "-c", "+1", "-f", self.serial])
             self.keep(self.term.folder.name,
                       int(self.term.tmux("display", "-p", "-t", "t", "#{pid}")))
@@ -1340,7 +1368,7 @@ def typed_at(pc, session, native, times):
             failed = pc.term and said_a_boot_failed(pc)
             if failed:
                 return f"the firmware said a boot failed: {failed}"
-            error = pc.term and not pc.machine and handed_over_report(
+            error = pc.term and not (pc.machine and pc.machine.silent) and handed_over_report(
                 pc, pc.variant and pc.variant.boots)
             if error:
                 return f"the hand-over: {error}"
