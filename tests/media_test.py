@@ -10,10 +10,12 @@ CD or a stick, EXIT: the farewell, then the hand-over to the next boot
 device, the test's own: under SeaBIOS, pc_test's test system on a hard
 disk after the CD (below), or its boot sector after the stick; under OVMF
 and AAVMF, its EFI application on a disk after it. Each but the test
-system ends qemu with a status of its own. What the PC does at EXIT
-after a network boot is not tried here.
-Each way's disk and CD images must hold, once its session is over, the
-bytes they held before qemu started, as in pc_test.
+system ends qemu with a status of its own; under UEFI with no line of
+the firmware's saying that a boot failed, and under OVMF the application
+booted as the disk's option, BootNext gone, as pc_test checks them. What
+the PC does at EXIT after a network boot is not tried here. Each way's
+disk and CD images must hold, once its session is over, the bytes they
+held before qemu started, as in pc_test.
 
 - the CD by SeaBIOS, as an IDE CD drive: the BIOS program by floppy
   emulation. Behind it, pc_test's test system on a hard disk, which EXIT
@@ -107,7 +109,7 @@ class Machine(pc_test.Pc):
                         "-drive", "if=pflash,format=raw,readonly=on,file="
                         + pc_test.firmware("OVMF_CODE_4M.fd"),
                         "-drive", f"if=pflash,format=raw,file={self.path('vars.fd')}",
-                        "-serial", f"file:{self.serial}"]
+                        "-serial", f"file:{self.serial}", *pc_test.report_port(self)]
         else:
             command += ["-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                         "-machine", "pc,accel=tcg"]
@@ -214,9 +216,15 @@ def session(pc, ends, seconds=pc_test.WAIT_SECONDS, system=None, nothing=False):
     status = pc.ended()
     if status != (pc.machine.status if pc.machine else pc_test.HANDED_OVER * 2 + 1):
         said = (f"qemu ended with status {status}" if status is not None else
-                f"qemu still running after {pc_test.SCREEN_SECONDS} s")
+                f"qemu still running after {pc_test.HANDOVER_SECONDS} s")
         raise AssertionError(f"no hand-over to the next boot device ({said}); screen:\n"
                              + harness.show(pc.seen()))
+    failed = pc.term and pc_test.said_a_boot_failed(pc)
+    if failed:
+        raise AssertionError(f"the firmware said a boot failed: {failed}")
+    error = pc.term and not pc.machine and pc_test.handed_over_report(pc)
+    if error:
+        raise AssertionError(f"the hand-over: {error}")
 
 
 def booted(test, way, uefi, arguments, ends, seconds=pc_test.WAIT_SECONDS, network=False,

@@ -18,7 +18,8 @@ the system on disk 80h, as 80h: DL is no boot drive.
 UEFI (OVMF, the same NIC first, the disk holding the test's own EFI
 application second): BOOTX64.EFI, which at EXIT must start the disk's
 option, not the network's again; the application ends qemu with its own
-status.
+status, having been booted as the disk's option, BootNext gone, with no
+line of the firmware's saying that a boot failed, as pc_test checks them.
 
 Usage: netboot_test.py NATIVE-PRANKSHELL prankshell-bios-pxe.bin BOOTX64.EFI
 """

@@ -55,7 +55,14 @@ on the next disk, which the program starts itself if it is a hard disk
 the hard disk, where there is no other hard disk); for UEFI, to an EFI
 application of the test's own on a second disk. Either writes to
 isa-debug-exit, which ends qemu with a status of its own; on ARM64 the
-application ends qemu by semihosting's exit, with that status.
+application ends qemu by semihosting's exit, with that status. On UEFI the
+program names the next disk's boot option in BootNext and resets the PC:
+the firmware's serial console must then hold no line saying that a boot
+failed (as it would if the program returned an error to it), and on x64
+and IA32 the application reports BootCurrent and BootNext, read through the
+firmware's GetVariable, on a debugging port: it must have been booted as
+the next disk's option, as the firmware's variable file names it
+afterwards (tests/helpers/efi_vars.py reads it), and BootNext must be gone.
 
 On the BIOS, the cursor must also stand where the native one does (the
 BIOS data area keeps it), and each bell's tone must last its two ticks of
@@ -91,6 +98,12 @@ blkdebug); and on a disk of 2 heads and 4 sectors a track, across which the
 program's sectors are read. UEFI is set up in 1Eh too, by an application
 of the test's own booted first, which sets the firmware console's attribute
 and clears it, then fails, so that the firmware boots the stick next.
+And UEFI is booted with boot options of the test's own ahead of the
+system, written into the firmware's variable file before the boot: a
+disabled option of a decoy disk, whose application ends qemu with another
+status; 300 more disabled ones, a boot order longer than 256; and one of
+2,100 bytes of optional data, which EXIT must start, ahead of another of
+the same disk.
 
 No disk is written: each disk, floppy and CD image that qemu is given, a
 file of the PC's own where the PC may write it, holds the same bytes (by
@@ -131,6 +144,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "helpers"))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "release"))
 import dosbox_run  # noqa: E402
+import efi_vars  # noqa: E402
 import harness  # noqa: E402
 import line_keys  # noqa: E402
 import usb_image  # noqa: E402
@@ -144,6 +158,9 @@ BANNER_BELLS = 7
 # Once typed, the screen is there at once, and the next boot device is
 # soon booted; a wrong screen, or none booted, is not waited on for long.
 SCREEN_SECONDS = 15
+# UEFI's hand-over is a reset and the firmware's boot again, AAVMF's
+# under TCG as slow as its first.
+HANDOVER_SECONDS = 2 * WAIT_SECONDS
 # Long enough for many more bells than any session rings.
 BELL_SECONDS = 10
 # How often the trace is read while a key waits to be taken: the PC takes
@@ -508,12 +525,74 @@ HANDOVER_ARM64 = struct.pack("<IIIIQQ", 0x10000081, 0x52800300, 0xD45E0000, 0x14
                              0x20026, HANDED_OVER)
 
 
-def handover_efi(arch="x64", code=None):
+# The x64 and IA32 hand-overs, the system that reports what the PC gave
+# it: the variables BootCurrent and BootNext, each read by the firmware's
+# GetVariable as three bytes written to REPORT_PORT (the status's low byte,
+# then the value's two), before its status to isa-debug-exit.
+REPORT_PORT = 0xE9
+# GetVariable's status's low byte for a variable that is not there.
+NOT_FOUND = 14
+
+
+def handover_x64(status):
+    return b"".join([
+        b"\x48\x83\xec\x38",  # sub rsp,38h: the calls' shadow space, aligned
+        b"\x48\x8b\x5a\x58",  # mov rbx,[rdx+58h]: the runtime services
+        b"\x48\x8d\x0d\x67\x00\x00\x00",  # lea rcx,[current]
+        b"\xe8\x13\x00\x00\x00",  # call get
+        b"\x48\x8d\x0d\x73\x00\x00\x00",  # lea rcx,[next]
+        b"\xe8\x07\x00\x00\x00",  # call get
+        b"\xb0", bytes([status]), b"\xe6\xf4",  # mov al,status; out f4h,al
+        b"\xf4\xeb\xfd",  # hlt; jmp hlt
+        # get: GetVariable(rcx, the global GUID, 0, [2], word) to the port.
+        b"\x48\x83\xec\x38",  # sub rsp,38h
+        b"\x48\x8d\x15\x34\x00\x00\x00",  # lea rdx,[guid]
+        b"\x45\x31\xc0",  # xor r8d,r8d
+        b"\x4c\x8d\x4c\x24\x28",  # lea r9,[rsp+28h]: the size
+        b"\x49\xc7\x01\x02\x00\x00\x00",  # mov qword [r9],2
+        b"\x48\x8d\x44\x24\x30",  # lea rax,[rsp+30h]: the value
+        b"\x48\x89\x44\x24\x20",  # mov [rsp+20h],rax: the fifth argument
+        b"\x66\xc7\x00\x00\x00",  # mov word [rax],0
+        b"\xff\x53\x48",  # call [rbx+48h]: GetVariable
+        b"\x66\xba", struct.pack("<H", REPORT_PORT),  # mov dx,port
+        b"\xee",  # out dx,al: the status
+        b"\x66\x8b\x44\x24\x30\xee\x88\xe0\xee",  # the value's two bytes
+        b"\x48\x83\xc4\x38\xc3",  # add rsp,38h; ret
+        # guid, current, next.
+        efi_vars.GLOBAL.bytes_le,
+        "BootCurrent\0".encode("utf-16-le"), "BootNext\0".encode("utf-16-le")])
+
+
+def handover_ia32(status):
+    return b"".join([
+        b"\xe8\x00\x00\x00\x00\x5d",  # call here; here: pop ebp
+        b"\x8b\x44\x24\x08\x8b\x58\x38",  # the system table; its runtime services
+        b"\x8d\x8d\x72\x00\x00\x00",  # lea ecx,[current]
+        b"\xe8\x12\x00\x00\x00",  # call get
+        b"\x8d\x8d\x8a\x00\x00\x00",  # lea ecx,[next]
+        b"\xe8\x07\x00\x00\x00",  # call get
+        b"\xb0", bytes([status]), b"\xe6\xf4",  # mov al,status; out f4h,al
+        b"\xf4\xeb\xfd",  # hlt; jmp hlt
+        # get: GetVariable(ecx, the global GUID, 0, [2], word) to the port.
+        b"\x83\xec\x08\xc7\x04\x24\x02\x00\x00\x00",  # the size, 2
+        b"\x66\xc7\x44\x24\x04\x00\x00",  # the value, 0
+        b"\x8d\x44\x24\x04\x50\x8d\x44\x24\x04\x50",  # push the value's, the size's
+        b"\x6a\x00\x8d\x85\x62\x00\x00\x00\x50\x51",  # push 0, guid, the name
+        b"\xff\x53\x30\x83\xc4\x14",  # call GetVariable; add esp,20
+        b"\x66\xba", struct.pack("<H", REPORT_PORT), b"\xee",  # the status
+        b"\x66\x8b\x44\x24\x04\xee\x88\xe0\xee",  # the value's two bytes
+        b"\x83\xc4\x08\xc3",  # add esp,8; ret
+        efi_vars.GLOBAL.bytes_le,
+        "BootCurrent\0".encode("utf-16-le"), "BootNext\0".encode("utf-16-le")])
+
+
+def handover_efi(arch="x64", status=HANDED_OVER, code=None):
     """An EFI application, as small as a PE image can be: one section of
-    code, for x64 and IA32 the boot sector's same instructions, for ARM64
-    semihosting's exit; or code, another application's. Its code is
+    code, for x64 and IA32 the reports above, ending qemu with status; for
+    ARM64 semihosting's exit; or code, another application's. Its code is
     position-independent, so it needs no relocations."""
-    code = code or (HANDOVER_ARM64 if arch == "aa64" else HANDOVER_SECTOR[:8])
+    code = code or (HANDOVER_ARM64 if arch == "aa64" else
+                    (handover_ia32 if arch == "ia32" else handover_x64)(status))
     dos = b"MZ".ljust(0x3C, b"\0") + struct.pack("<I", 0x40)
     machine = {"x64": 0x8664, "aa64": 0xAA64, "ia32": 0x014C}[arch]
     if arch == "ia32":
@@ -742,6 +821,51 @@ def efi_disk(path, name, data):
     return path
 
 
+def report_port(pc):
+    """qemu's arguments for the port the x64 hand-over reports to, into a
+    file in pc's folder."""
+    return ["-chardev", f"file,id=report,path={pc.path('report')}",
+            "-device", f"isa-debugcon,iobase={REPORT_PORT:#x},chardev=report"]
+
+
+def said_a_boot_failed(pc):
+    """The lines of the firmware's serial console that say a boot failed."""
+    with open(pc.serial, "rb") as f:
+        said = f.read().decode("latin-1")
+    lines = re.sub(r"\x1b\[[0-9;=?]*[A-Za-z]", "\n", said)
+    return re.findall(r"[^\r\n]*(?:failed to start|Aborted)[^\r\n]*", lines)
+
+
+def handed_over_report(pc, option=None):
+    """After the x64 or IA32 hand-over: None if it was booted as option (by default
+    the next disk's, the one on q35's SATA port 1, as the firmware named it)
+    and BootNext was gone when it ran; else what was wrong."""
+    with open(pc.path("report"), "rb") as f:
+        report = f.read()
+    if len(report) != 6:
+        return f"the hand-over reported {report.hex()}, not its two variables' 6 bytes"
+    # The firmware's variables: OVMF's copy, or the IA32 machine's.
+    options = efi_vars.boot_options(next(
+        path for path in (pc.path("vars.fd"), pc.path("OVMF32_VARS_4M.fd"))
+        if os.path.exists(path)))
+    if option is None:
+        disks = [n for n, (_, _, path) in options.items()
+                 if path == efi_vars.q35_sata(1) + efi_vars.END]
+        if len(disks) != 1:
+            return f"not one boot option for the next disk: {options}"
+        option = disks[0]
+    current, current_status = struct.unpack_from("<H", report, 1)[0], report[0]
+    if current_status or current != option:
+        def named(n):
+            return f"Boot{n:04X} ({options[n][1] if n in options else 'no such option'!r})"
+        return (f"the hand-over was booted as {named(current)}, not as {named(option)}"
+                f" (GetVariable's status {current_status:#x})")
+    if report[3] != NOT_FOUND:
+        return (f"BootNext still there when the hand-over ran: Boot"
+                f"{struct.unpack_from('<H', report, 4)[0]:04X}")
+    return None
+
+
 def disk(name, file, order=None, bus=None, device="ide-hd", options=""):
     """A disk of file's bytes, booted in order if given."""
     return ["-drive", f"if=none,id={name},format=raw,file={file}",
@@ -764,14 +888,17 @@ class Variant:
     says, once the prompt shows, if the set-up was not in force (None if
     it was), so that a session cannot pass without it. With uefi, it is
     booted by OVMF from devices(pc) instead, the stick not among them
-    unless devices puts it there. With plain, the devices of the PC as
+    unless devices puts it there, and EXIT must start the Boot#### boots
+    (by default the next disk's). With plain, the devices of the PC as
     found, the stick taken out, the test's system's report must be the one
     that a plain boot of them gives it, but for the differences named in
     allowed (ALLOWED)."""
 
     def __init__(self, name, sessions, devices, columns=COLUMNS, rows=ROWS, system=False,
-                 check=None, uefi=False, colours=GREY_ON_BLACK, plain=None, allowed=()):
+                 check=None, uefi=False, colours=GREY_ON_BLACK, plain=None, allowed=(),
+                 boots=None):
         self.name, self.sessions, self.devices = name, sessions, devices
+        self.boots = boots
         self.columns, self.rows, self.system = columns, rows, system
         self.colours = colours
         self.check = check or (lambda pc: None)
@@ -868,6 +995,41 @@ def had_2_heads(pc):
     return f"SeaBIOS gave the disk another geometry: {re.findall(rb'drive .*CHS.*', said)}"
 
 
+# A decoy's status: the hand-over's, other than HANDED_OVER.
+DECOY = 0x15
+# The options ahead_of_the_system writes: the stick; a disabled one, of a
+# decoy disk; one of 2,100 bytes of optional data and one plain, each of
+# the next disk.
+STICK, DISABLED, LARGE, PLAIN = 0x100, 0x101, 0x102, 0x103
+
+
+def ahead_of_the_system(pc):
+    """The stick, the next disk and a decoy's, with no boot order from qemu:
+    OVMF keeps the boot order it finds, the options it makes for the disks
+    after it (and drops from it the numbers of options that are not there).
+    The order, written into the firmware's variables before the boot: the
+    stick; a disabled option of the decoy, whose application ends qemu with
+    DECOY's status; 300 disabled options of the next disk (a boot order
+    longer than 256); LARGE, of the next disk, which EXIT must start; and
+    another of the next disk."""
+    shutil.copyfile(USB, pc.path("usb.img"))
+    decoy = efi_disk(pc.path("decoy.img"), "BOOTX64.EFI", handover_efi(status=DECOY))
+    disk_path = efi_vars.q35_sata(1) + efi_vars.END
+    unused = range(0x200, 0x200 + 300)
+    efi_vars.add(pc.path("vars.fd"), {
+        **{f"Boot{n:04X}": efi_vars.option("unused", disk_path, attributes=0) for n in unused},
+        f"Boot{STICK:04X}": efi_vars.option("the stick", efi_vars.q35_sata(0) + efi_vars.END),
+        f"Boot{DISABLED:04X}": efi_vars.option("disabled", efi_vars.q35_sata(2) + efi_vars.END,
+                                               attributes=0),
+        f"Boot{LARGE:04X}": efi_vars.option("a loader's command line", disk_path,
+                                            optional=b"x" * 2100),
+        f"Boot{PLAIN:04X}": efi_vars.option("the system", disk_path),
+        "BootOrder": struct.pack("<304H", STICK, DISABLED, *unused, LARGE, PLAIN)})
+    return [*disk("usb", pc.path("usb.img"), bus="ide.0"),
+            *disk("next", pc.path("next.img"), bus="ide.1"),
+            *disk("decoy", decoy, bus="ide.2")]
+
+
 VARIANTS = [
     Variant("bios-disk, a system on the second IDE disk", ["exit"],
             lambda pc: [*disk("usb", pc.path("usb.img"), 0), *disk("system", system_disk(pc), 1)],
@@ -900,6 +1062,8 @@ VARIANTS = [
     # stay in cylinder 0.
     Variant("bios-disk of 2 heads, 4 sectors a track", ["start-up banner"], of_2_heads,
             check=had_2_heads),
+    Variant("uefi, a disabled option and one of 2,100 bytes ahead of the system", ["exit"],
+            ahead_of_the_system, uefi=True, boots=LARGE),
 ]
 BY_VARIANT = {v.name: v for v in VARIANTS}
 
@@ -988,7 +1152,8 @@ class Pc:
                         *disk("usb", self.path("usb.img"), 0, **buses[0],
                               **(machine.disk_options or {})),
                         *disk("next", next_disk, 1, **buses[1], **(machine.disk_options or {})),
-                        "-serial", f"file:{self.serial}"]
+                        "-serial", f"file:{self.serial}",
+                        *(report_port(self) if machine.arch == "ia32" else [])]
             self.term = harness.Terminal(["tail", "-c", "+1", "-f", self.serial])
             self.keep(self.term.folder.name,
                       int(self.term.tmux("display", "-p", "-t", "t", "#{pid}")))
@@ -1008,7 +1173,7 @@ class Pc:
                         *(self.variant.devices(self) if self.variant else
                           [*disk("usb", self.path("usb.img"), 0, "ide.0"),
                            *disk("next", next_disk, 1, "ide.1")]),
-                        "-serial", f"file:{self.serial}"]
+                        "-serial", f"file:{self.serial}", *report_port(self)]
             # The serial console, drawn by a terminal, whose server is kept
             # as qemu is.
             self.term = harness.Terminal(["tail", "-c", "+1", "-f", self.serial])
@@ -1256,7 +1421,7 @@ class Pc:
     def ended(self):
         """qemu's status once it has ended by itself."""
         try:
-            return self.qemu.wait(timeout=SCREEN_SECONDS)
+            return self.qemu.wait(timeout=HANDOVER_SECONDS)
         except subprocess.TimeoutExpired:
             return None
 
@@ -1494,9 +1659,18 @@ def typed_at(pc, session, native, times):
             status = pc.ended()
             if status != (pc.machine.status if pc.machine else HANDED_OVER * 2 + 1):
                 said = (f"qemu ended with status {status}" if status is not None else
-                        f"qemu still running after {SCREEN_SECONDS} s")
+                        f"qemu still running after {HANDOVER_SECONDS} s")
+                if status == DECOY * 2 + 1:
+                    said += ", the decoy's: a disabled option started"
                 return (f"no hand-over to the next boot device ({said}); screen:\n"
                         + harness.show(rows or "(qemu gone)"))
+            failed = pc.term and said_a_boot_failed(pc)
+            if failed:
+                return f"the firmware said a boot failed: {failed}"
+            error = pc.term and not (pc.machine and pc.machine.silent) and handed_over_report(
+                pc, pc.variant and pc.variant.boots)
+            if error:
+                return f"the hand-over: {error}"
     else:
         error = screen_differs(pc, expected) or (pc.term and firmware_screen(pc, expected))
         if error:

@@ -74,6 +74,15 @@ else()
   target_link_libraries(cell_picture_test PRIVATE prankshell_core GTest::gtest_main)
   target_link_options(cell_picture_test PRIVATE ${prankshell_link_options})
   gtest_discover_tests(cell_picture_test NO_PRETTY_VALUES PROPERTIES TIMEOUT 60 LABELS quick)
+
+  # The UEFI hand-over's reading of a boot option's bytes, likewise from the
+  # UEFI folder.
+  add_executable(boot_option_test boot_option_test.cpp
+    ${PROJECT_SOURCE_DIR}/src/console/uefi/boot_option.cpp)
+  target_include_directories(boot_option_test PRIVATE ${PROJECT_SOURCE_DIR}/src/console/uefi)
+  target_link_libraries(boot_option_test PRIVATE GTest::gtest_main)
+  target_link_options(boot_option_test PRIVATE ${prankshell_link_options})
+  gtest_discover_tests(boot_option_test NO_PRETTY_VALUES PROPERTIES TIMEOUT 30 LABELS quick)
 endif()
 
 # Python is named by its path, since ctest would run a program named as a

@@ -92,6 +92,10 @@ constexpr std::uint8_t MSG_MAC_ADDR_DP = 11;
 constexpr std::uint8_t MSG_IPV4_DP = 12;
 constexpr std::uint8_t MSG_IPV6_DP = 13;
 constexpr std::uint8_t MSG_URI_DP = 24;
+// A file in the firmware's own volume (its shell, its menus), or the volume.
+constexpr std::uint8_t MEDIA_DEVICE_PATH = 4;
+constexpr std::uint8_t MEDIA_PIWG_FW_FILE_DP = 6;
+constexpr std::uint8_t MEDIA_PIWG_FW_VOL_DP = 7;
 
 constexpr Guid DEVICE_PATH_GUID = {
     0x09576E91, 0x6D3F, 0x11D2, {0x8E, 0x39, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
@@ -145,17 +149,6 @@ struct GraphicsOutput {
 constexpr Guid GRAPHICS_OUTPUT_GUID = {
     0x9042A9DE, 0x23DC, 0x4A38, {0x96, 0xFB, 0x7A, 0xDE, 0xD0, 0x80, 0x51, 0x6A}};
 
-// What the firmware says of the program's own image: the device it came from.
-struct LoadedImage {
-    std::uint32_t revision;
-    Handle parent_handle;
-    void* system_table;
-    Handle device_handle;
-};
-
-constexpr Guid LOADED_IMAGE_GUID = {
-    0x5B1B31A1, 0x9562, 0x11D2, {0x8E, 0x3F, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
-
 // The boot manager's variables: BootOrder, BootCurrent, BootNext, Boot####.
 constexpr Guid GLOBAL_VARIABLE_GUID = {
     0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
@@ -196,10 +189,15 @@ enum TimerDelay : std::uint32_t { TimerCancel, TimerPeriodic, TimerRelative };
 // LocateHandle's search: every handle that has the protocol.
 constexpr std::uint32_t BY_PROTOCOL = 2;
 
+// The pool's memory for data that an application loaded uses.
+enum MemoryType : std::uint32_t { EfiLoaderData = 2 };
+
 struct BootServices {
     TableHeader header;
-    // From RaiseTPL to FreePool.
-    void* unused_1[7];
+    // From RaiseTPL to GetMemoryMap.
+    void* unused_0[5];
+    Status (*allocate_pool)(MemoryType type, Uintn size, void** buffer);
+    Status (*free_pool)(void* buffer);
     Status (*create_event)(std::uint32_t type, Uintn notify_tpl, void* notify_function,
                            void* notify_context, Event* event);
     // The trigger time in units of 100 ns.
@@ -249,6 +247,8 @@ constexpr std::size_t at(std::size_t of_64, std::size_t of_32)
 }
 static_assert(sizeof(void*) == 8 || sizeof(void*) == 4);
 static_assert(sizeof(Uintn) == sizeof(void*));
+static_assert(offsetof(BootServices, allocate_pool) == at(0x40, 0x2C));
+static_assert(offsetof(BootServices, free_pool) == at(0x48, 0x30));
 static_assert(offsetof(BootServices, create_event) == at(0x50, 0x34));
 static_assert(offsetof(BootServices, set_timer) == at(0x58, 0x38));
 static_assert(offsetof(BootServices, wait_for_event) == at(0x60, 0x3C));
@@ -265,7 +265,6 @@ static_assert(offsetof(GraphicsOutputMode, frame_buffer_size) == at(0x20, 0x18))
 static_assert(offsetof(RuntimeServices, get_variable) == at(0x48, 0x30));
 static_assert(offsetof(RuntimeServices, set_variable) == at(0x58, 0x38));
 static_assert(offsetof(RuntimeServices, reset_system) == at(0x68, 0x40));
-static_assert(offsetof(LoadedImage, device_handle) == at(0x18, 0x0C));
 static_assert(offsetof(SystemTable, con_in) == at(0x30, 0x24));
 static_assert(offsetof(SystemTable, con_out) == at(0x40, 0x2C));
 static_assert(offsetof(SystemTable, std_err) == at(0x50, 0x34));

@@ -1,4 +1,5 @@
-// The entry point the firmware calls, and the hand-over after a network boot.
+// The entry point the firmware calls, and the hand-over at EXIT.
+#include "boot_option.h"
 #include "efi.h"
 
 int main();
@@ -9,38 +10,42 @@ SystemTable* system;
 
 namespace {
 
-// True if the path goes through a network: a NIC's address, or the
-// protocol a file comes by. The path ends at its end node, or after size
-// bytes; a path of more nodes than any device has is taken for a broken one.
-bool through_network(const efi::DevicePath* node, std::uint64_t size = 1024)
-{
-    std::uint64_t at = 0;
-    for (int i = 0; i < 64 && at + sizeof *node <= size && node->type != efi::END_DEVICE_PATH;
-         ++i) {
-        if (node->type == efi::MESSAGING_DEVICE_PATH
-            && (node->sub_type == efi::MSG_MAC_ADDR_DP || node->sub_type == efi::MSG_IPV4_DP
-                || node->sub_type == efi::MSG_IPV6_DP || node->sub_type == efi::MSG_URI_DP))
-            return true;
-        const std::uint64_t length = node->length[0] | node->length[1] << 8;
-        if (length < sizeof *node)
-            return false;
-        at += length;
-        node = reinterpret_cast<const efi::DevicePath*>(reinterpret_cast<const std::uint8_t*>(node)
-                                                        + length);
+// A variable of the boot manager's, read whole whatever its size: into the
+// firmware's own pool, its memory and not a heap of the program's, handed
+// back when done. No bytes if there is no such variable, or no memory.
+class Variable {
+public:
+    explicit Variable(const char16_t* name)
+    {
+        auto* runtime = efi::system->runtime_services;
+        if (runtime->get_variable(name, &efi::GLOBAL_VARIABLE_GUID, nullptr, &size_, nullptr)
+                != efi::BUFFER_TOO_SMALL
+            || efi::system->boot_services->allocate_pool(efi::EfiLoaderData, size_, &bytes_)
+                != efi::SUCCESS) {
+            bytes_ = nullptr;
+            return;
+        }
+        if (runtime->get_variable(name, &efi::GLOBAL_VARIABLE_GUID, nullptr, &size_, bytes_)
+            != efi::SUCCESS) {
+            efi::system->boot_services->free_pool(bytes_);
+            bytes_ = nullptr;
+        }
     }
-    return false;
-}
+    ~Variable()
+    {
+        if (bytes_)
+            efi::system->boot_services->free_pool(bytes_);
+    }
+    Variable(const Variable&) = delete;
+    Variable& operator=(const Variable&) = delete;
 
-bool booted_by_network(efi::Handle image)
-{
-    void* loaded;
-    void* path;
-    auto* boot = efi::system->boot_services;
-    return boot->handle_protocol(image, &efi::LOADED_IMAGE_GUID, &loaded) == efi::SUCCESS
-        && boot->handle_protocol(static_cast<efi::LoadedImage*>(loaded)->device_handle,
-                                 &efi::DEVICE_PATH_GUID, &path) == efi::SUCCESS
-        && through_network(static_cast<const efi::DevicePath*>(path));
-}
+    const std::uint8_t* bytes() const { return static_cast<const std::uint8_t*>(bytes_); }
+    efi::Uintn size() const { return bytes_ ? size_ : 0; }
+
+private:
+    void* bytes_ = nullptr;
+    efi::Uintn size_ = 0;
+};
 
 // Boot####'s name for the option's number.
 void option_name(char16_t (&name)[9], std::uint16_t number)
@@ -54,43 +59,24 @@ void option_name(char16_t (&name)[9], std::uint16_t number)
     name[8] = 0;
 }
 
-// True if the option starts a system of this PC's own: in use, shown, not
-// an application, and not through a network.
-bool starts_a_system(std::uint16_t number)
+bool option_starts_a_system(std::uint16_t number)
 {
     char16_t name[9];
     option_name(name, number);
-    // Attributes, the paths' length, the description, the paths; a
-    // description and paths longer than this are not a disk's.
-    alignas(8) static std::uint8_t option[2048];
-    efi::Uintn size = sizeof option;
-    if (efi::system->runtime_services->get_variable(name, &efi::GLOBAL_VARIABLE_GUID, nullptr,
-                                                    &size, option) != efi::SUCCESS
-        || size < 6)
-        return false;
-    const std::uint32_t attributes = option[0] | option[1] << 8 | option[2] << 16
-        | static_cast<std::uint32_t>(option[3]) << 24;
-    if (!(attributes & efi::LOAD_OPTION_ACTIVE)
-        || attributes & (efi::LOAD_OPTION_HIDDEN | efi::LOAD_OPTION_CATEGORY_APP))
-        return false;
-    const std::uint64_t paths = option[4] | option[5] << 8;
-    std::uint64_t at = 6;
-    while (at + 1 < size && (option[at] | option[at + 1]))
-        at += 2;
-    at += 2;
-    if (paths < sizeof(efi::DevicePath) || at + paths > size)
-        return false;
-    return !through_network(reinterpret_cast<const efi::DevicePath*>(option + at), paths);
+    const Variable option(name);
+    return starts_a_system(option.bytes(), option.size());
 }
 
-// After a network boot, the firmware's next boot option would be the network
-// again, and the joke with it, for ever: so the first option of the boot
-// order that starts a system of this PC's own is named the next boot, and
-// the PC reset. The firmware's boot manager then starts that option as it
+// The firmware's next boot option would be the stick, the CD or the network
+// again after a boot from a later one, and the joke with it; an error
+// returned would have its boot manager go on to the next, but say first
+// that this one failed. So the first option of the boot order, other than
+// the one booted, that starts a system of the PC's own is named the next
+// boot, and the PC reset. The boot manager then starts that option as it
 // starts any, its paths expanded as only it knows how (a disk's option
 // often names the disk alone, or a partition without its disk), where
-// LoadImage would take only a path to a file. With no such option, back to
-// the firmware's own order.
+// LoadImage would take only a path to a file. With no such option, this
+// returns.
 void start_next_system()
 {
     auto* runtime = efi::system->runtime_services;
@@ -98,18 +84,16 @@ void start_next_system()
     efi::Uintn size = sizeof current;
     const bool have_current = runtime->get_variable(u"BootCurrent", &efi::GLOBAL_VARIABLE_GUID,
                                                     nullptr, &size, &current) == efi::SUCCESS;
-    static std::uint16_t order[256];
-    size = sizeof order;
-    if (runtime->get_variable(u"BootOrder", &efi::GLOBAL_VARIABLE_GUID, nullptr, &size, order)
-        != efi::SUCCESS)
-        return;
-    for (efi::Uintn i = 0; i < size / sizeof order[0]; ++i) {
-        if ((have_current && order[i] == current) || !starts_a_system(order[i]))
+    const Variable order(u"BootOrder");
+    for (efi::Uintn at = 0; at + 1 < order.size(); at += 2) {
+        const std::uint16_t number = static_cast<std::uint16_t>(
+            order.bytes()[at] | order.bytes()[at + 1] << 8);
+        if ((have_current && number == current) || !option_starts_a_system(number))
             continue;
         if (runtime->set_variable(u"BootNext", &efi::GLOBAL_VARIABLE_GUID,
                                   efi::VARIABLE_NON_VOLATILE | efi::VARIABLE_BOOTSERVICE_ACCESS
                                       | efi::VARIABLE_RUNTIME_ACCESS,
-                                  sizeof order[i], &order[i]) == efi::SUCCESS)
+                                  sizeof number, &number) == efi::SUCCESS)
             runtime->reset_system(efi::ResetCold, efi::SUCCESS, 0, nullptr);
         return;
     }
@@ -117,21 +101,18 @@ void start_next_system()
 
 } // namespace
 
-// Returns when the program has said farewell. An error sends the firmware's
-// boot manager on to its next boot option, the PC's own system, where
-// success would show the boot manager's menu instead; after a network boot,
-// the PC's own system is started by its option itself.
-extern "C" efi::Status efi_main(efi::Handle image, efi::SystemTable* table)
+// Returns when the program has said farewell and the PC has no system of
+// its own to start: the error then sends the firmware's boot manager on to
+// its next boot option, where success would show its menu instead.
+extern "C" efi::Status efi_main(efi::Handle, efi::SystemTable* table)
 {
     efi::system = table;
     // The boot manager arms a watchdog that would reset the PC after five
     // minutes of the joke.
     table->boot_services->set_watchdog_timer(0, 0, 0, nullptr);
-    const bool by_network = booted_by_network(image);
     uefi_console_start();
     main();
     uefi_console_end();
-    if (by_network)
-        start_next_system();
+    start_next_system();
     return efi::ABORTED;
 }
