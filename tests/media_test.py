@@ -17,7 +17,8 @@ boot is not tried here.
 - the CD by AAVMF, on ARM64 (pc_test's uefi-arm64 machine), as a
   virtio-scsi CD drive: the FAT image's BOOTAA64.EFI, handing over to
   pc_test's ARM64 application on a virtio disk;
-- the network by OVMF's own PXE (the NIC has no option ROM), from qemu's
+- the network by OVMF's own PXE (the NIC has no option ROM; a random
+  number generator beside it, which a newer OVMF needs), from qemu's
   user-mode network with its DHCP and TFTP, handing out BOOTX64.EFI as
   it is;
 - the network by OVMF's PXE from the README's dnsmasq configuration, as
@@ -141,8 +142,9 @@ def cd_drive(bus=None):
 
 def nic(netdev):
     """The PC's network card, tried first, with no option ROM: the
-    firmware's own PXE boots from it."""
-    return [*netdev, "-device", "virtio-net-pci,netdev=n,romfile=,bootindex=0"]
+    firmware's own PXE boots from it; and the random number generator it
+    needs for that."""
+    return [*netdev, "-device", "virtio-net-pci,netdev=n,romfile=,bootindex=0", *pc_test.RNG]
 
 
 def expected_answer():
@@ -193,7 +195,8 @@ def booted(test, way, uefi, arguments, ends, seconds=pc_test.WAIT_SECONDS, netwo
     finally:
         pc.close()
     if not offered:
-        test.skipTest(f"{way}: this OVMF makes no network boot option for the NIC")
+        test.skipTest(f"{way}: this OVMF makes no network boot option for the NIC,"
+                      " even with a random number generator")
     if failed:
         test.fail(f"{way}: {failed}")
 

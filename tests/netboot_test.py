@@ -9,9 +9,10 @@ that only the program's own hand-over can start the test's system on the
 IDE disk behind, which must show that it was started as disk 80h.
 
 UEFI (OVMF, the same NIC first, the disk holding the test's own EFI
-application second): BOOTX64.EFI, which at EXIT must start the disk's
-option, not the network's again; the application ends qemu with its own
-status.
+application second, and a random number generator, without which a newer
+OVMF makes no network boot option): BOOTX64.EFI, which at EXIT must start
+the disk's option, not the network's again; the application ends qemu with
+its own status.
 
 Usage: netboot_test.py NATIVE-PRANKSHELL prankshell-bios-pxe.bin BOOTX64.EFI
 """
@@ -44,7 +45,7 @@ NETBOOTS = [
                                 *pc_test.disk("system", pc_test.system_disk(pc))],
                     system=True),
     pc_test.Variant("uefi-pxe, a system on the disk behind", ["exit"],
-                    lambda pc: [*served(pc, EFI_FILE),
+                    lambda pc: [*served(pc, EFI_FILE), *pc_test.RNG,
                                 *pc_test.disk("next", pc.path("next.img"), 1, "ide.1")],
                     uefi=True),
 ]
@@ -69,7 +70,8 @@ class Netboot(unittest.TestCase):
                           + "  session " + (f"{seconds:5.2f} s" if seconds else "  -"))
                     if error and "BdsDxe: loading" in error \
                             and not pc_test.offers_network_boot(error.encode()):
-                        self.skipTest(f"{way}: this OVMF makes no network boot option for the NIC")
+                        self.skipTest(f"{way}: this OVMF makes no network boot option for the"
+                                      " NIC, even with a random number generator")
                     if error:
                         self.fail(f"{s.name}, booted {way}: {error}")
 

@@ -627,10 +627,17 @@ ARM_ICOUNT, ARM_TICK_NANOSECONDS = "shift=2", 16
 ARM_PROMPT_SECONDS = 60
 
 
+# For every UEFI machine booted from the network: Debian 13's OVMF
+# (2025.02) makes no network boot option without a random number
+# generator.
+RNG = ["-device", "virtio-rng-pci"]
+
+
 def offers_network_boot(log):
-    """Whether OVMF's boot manager, by its log, had a network boot option to
-    try: Debian 13's OVMF (2025.02) makes none for qemu's NICs, and goes on
-    to the disks or its shell, which no test of a network boot can pass."""
+    """Whether the UEFI boot manager, by its log, had a network boot option
+    to try. Given RNG, a firmware with a network stack has; one without
+    goes on to the disks or its shell, which no test of a network boot can
+    pass."""
     return b"PXE" in log
 
 
