@@ -1,6 +1,9 @@
 """The downloads of a release: each is what it claims to be, the sums hold,
 a second dist made elsewhere and later has the same bytes, and the source
-tarball builds and passes its unit tests on its own.
+tarball builds and passes its unit tests on its own. As root, the second
+dist is made in a mount namespace whose /etc/localtime is another zone's
+than the machine's, which tools given no TZ of their own would follow;
+without root it says why it is made in the machine's own zone.
 
 Usage: dist_test.py make SOURCE-DIR TREE VERSION [-- TEST...]
        dist_test.py again SOURCE-DIR TREE FIRST-TREE [-- TEST...]
@@ -13,6 +16,7 @@ import gzip
 import json
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -46,21 +50,64 @@ ODD_SETTING = {"LC_ALL": "C.UTF-8", "LANGUAGE": "tr:de", "TZ": "XST-13:45",
                "LDFLAGS": "-Wl,--build-id=sha1", "SOURCE_DATE_EPOCH": "1"}
 
 
-def make_dist(tree, source=None, setting=None, umask=None):
+# Zones for the second dist's /etc/localtime, the first unlike the
+# machine's own; neither is a whole number of hours from UTC, so that a
+# date taken in it moves in its minutes as well.
+ZONES = ("Asia/Kathmandu", "Pacific/Chatham")
+
+
+def in_another_zone(folder):
+    """The words that run a command in a mount namespace of its own, where
+    /etc is a copy of the machine's, made in folder, but for its localtime,
+    another zone's; and the zone. Or None and why not."""
+    if os.geteuid() != 0:
+        return None, "a mount namespace, for another /etc/localtime, needs root"
+    if not shutil.which("unshare"):
+        return None, "no unshare, for another /etc/localtime"
+    with open("/etc/localtime", "rb") as f:
+        own = f.read()
+    for zone in ZONES:
+        path = os.path.join("/usr/share/zoneinfo", zone)
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                if f.read() != own:
+                    break
+    else:
+        return None, f"none of {', '.join(ZONES)} in /usr/share/zoneinfo unlike this zone"
+    etc = os.path.join(folder, "etc")
+    run("cp", "-a", "/etc", etc)
+    os.remove(os.path.join(etc, "localtime"))
+    os.symlink(path, os.path.join(etc, "localtime"))
+    if os.path.exists(os.path.join(etc, "timezone")):
+        with open(os.path.join(etc, "timezone"), "w") as f:
+            f.write(zone + "\n")
+    words = ["unshare", "--mount", "--propagation", "private", "--",
+             "sh", "-ec", 'mount --bind "$0" /etc; exec "$@"', etc]
+    # The zone a program with no TZ sees there, against here.
+    offset = ["env", "-u", "TZ", "date", "-d", "@0", "+%z"]
+    tried = subprocess.run([*words, *offset], capture_output=True, text=True)
+    if tried.returncode:
+        return None, f"no mount namespace here: {tried.stderr.strip()}"
+    assert tried.stdout != run(*offset), f"not {zone}'s offset in the namespace: {tried.stdout}"
+    return words, zone
+
+
+def make_dist(tree, source=None, setting=None, umask=None, wrap=()):
     """The dist as the workflow makes it, in tree, from a checkout that may
     have changes; CMake may warn of nothing. With setting and umask, in that
-    environment. Returns the failed build if the build fails."""
+    environment, and with wrap's words before each command. Returns the
+    failed build if the build fails."""
     env = {**os.environ, **(setting or {})}
     previous = os.umask(umask) if umask is not None else None
     try:
-        configure = subprocess.run(["cmake", "--preset", "dist", "-B", tree,
+        configure = subprocess.run([*wrap, "cmake", "--preset", "dist", "-B", tree,
                                     "-DPRANKSHELL_DIST_DIR=" + os.path.join(tree, "out"),
                                     "-DPRANKSHELL_DIST_UNCOMMITTED=" + ("OFF" if source else "ON")],
                                    cwd=source or SOURCE, capture_output=True, text=True,
                                    timeout=600, env=env)
         assert configure.returncode == 0, configure.stdout + configure.stderr
         assert "CMake Warning" not in configure.stderr, configure.stderr
-        built = subprocess.run(["cmake", "--build", tree, "--target", "dist"],
+        built = subprocess.run([*wrap, "cmake", "--build", tree, "--target", "dist"],
                                capture_output=True, text=True, timeout=1200, env=env)
     finally:
         if previous is not None:
@@ -361,7 +408,13 @@ class Downloads(unittest.TestCase):
 
 class Again(unittest.TestCase):
     def test_a_second_dist_made_elsewhere_later_in_another_setting_has_the_same_bytes(self):
-        make_dist(TREE, setting=ODD_SETTING, umask=0o077)
+        with tempfile.TemporaryDirectory() as folder:
+            wrap, zone = in_another_zone(folder)
+            if wrap:
+                print(f"the second dist with /etc/localtime {zone}'s", file=sys.stderr)
+            else:
+                print(f"the second dist in this machine's own zone: {zone}", file=sys.stderr)
+            make_dist(TREE, setting=ODD_SETTING, umask=0o077, wrap=wrap or ())
         first, second = files(FIRST), files(TREE)
         self.assertEqual(sorted(first), sorted(second))
         self.assertEqual([name for name in sorted(first) if first[name] != second[name]], [])

@@ -35,20 +35,30 @@ held before qemu started, as in pc_test.
   stick as it boots the CD, so the stick is a copy of the image with its
   El Torito boot record blanked, as a firmware that reads El Torito from
   CDs alone sees it;
-- the network by OVMF's own PXE (the NIC has no option ROM), from qemu's
+- the network by OVMF's own PXE (the NIC has no option ROM; a random
+  number generator beside it, which a newer OVMF needs), from qemu's
   user-mode network with its DHCP and TFTP, handing out BOOTX64.EFI as
   it is;
-- the network by OVMF's PXE from the README's dnsmasq configuration, as
-  the README gives it but for the network and the TFTP folder, in
-  proxy-DHCP mode: the addresses come from a second dnsmasq, the room's
-  own DHCP server. Each stands in a network namespace of the test's own,
-  the PC's tap and the proxy on a bridge there, the room's server behind a
-  veth pair in another; all of it goes with the namespaces when their
-  processes end. It needs root and /dev/net/tun, and is skipped, saying
-  why, without them.
+- the room: the README's dnsmasq configuration, as the README gives it
+  but for the network and the TFTP folder, in proxy-DHCP mode, serving at
+  once four machines, each its own file of those the README names: a
+  SeaBIOS PC by its NIC's iPXE ROM, and by their firmware's own PXE an
+  OVMF PC, an OVMF IA32 PC (pc_test's uefi-ia32) and an AAVMF ARM64
+  machine (pc_test's uefi-arm64). The addresses come from a second
+  dnsmasq, the room's own DHCP server, which gives no boot file. Each
+  machine has a session that ends with EXIT and the hand-over to its
+  disk, then is booted again, its firmware's variables kept, to the first
+  prompt: the network's boot is still the first. The proxy and the
+  machines' taps are on a bridge in a network namespace of the test's
+  own, the room's server behind a veth pair in another; all of it goes
+  with the namespaces when their processes end. It needs root and
+  /dev/net/tun, and is skipped, saying why, without them.
 
-Usage: media_test.py NATIVE-PRANKSHELL CD.iso BOOTX64.EFI [-- TEST...]
+Usage: media_test.py NATIVE-PRANKSHELL CD.iso IMAGE-TREES [-- TEST...]
+IMAGE-TREES is the image tree's folder of the bios and UEFI trees, whose
+network boot files the room's TFTP server gives.
 """
+import concurrent.futures
 import os
 import re
 import shutil
@@ -56,6 +66,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.dont_write_bytecode = True
@@ -64,13 +75,15 @@ sys.path.insert(0, HERE)
 import pc_test  # noqa: E402
 from pc_test import P, FAREWELL, dosbox_run, harness, usb_image  # noqa: E402
 
-NATIVE = CD = EFI = None
+NATIVE = CD = EFI = TREES = None
 # SeaBIOS's last line when no boot device boots.
 NO_SYSTEM = "No bootable device."
 README = os.path.join(os.path.dirname(HERE), "README.md")
 COMMAND = "dir"
 # OVMF's PXE asks for an address, then for the file, before the prompt.
 NETWORK_SECONDS = 180
+# The same in the room, whose four machines boot at once, AAVMF's slowly.
+ROOM_SECONDS = 300
 # The test's own networks, in its own namespaces: the proxy and the room's
 # DHCP server, and the addresses the room's server gives.
 NETWORK, PROXY, ROOM_SERVER = "10.0.5.0", "10.0.5.2", "10.0.5.1"
@@ -82,13 +95,15 @@ class Machine(pc_test.Pc):
     SeaBIOS, or with OVMF (uefi, its screen then the serial console), or,
     for a way that is one of pc_test's machines, as that machine with its
     serial console; and the further arguments, started through wrap (a
-    command that runs it, e.g. in a namespace). Its fields are Pc's; the trace holds the
-    keyboard's, which typing waits on, and no bells, which these sessions
-    do not count."""
+    command that runs it, e.g. in a namespace). The firmware's variables
+    are kept in nvram, a folder, from one boot to the next, if given. Its
+    fields are Pc's; the trace holds the keyboard's, which typing waits on,
+    and no bells, which these sessions do not count."""
 
-    def __init__(self, way, uefi, arguments, wrap=()):
+    def __init__(self, way, uefi, arguments, wrap=(), nvram=None):
         self.take_fields(way, "prankshell-media-")
         self.qmp = None
+        self.nvram = nvram
         machine = self.machine
         qemu = machine.qemu if machine else "qemu-system-x86_64"
         command = [*wrap, shutil.which(qemu) or qemu,
@@ -103,12 +118,11 @@ class Machine(pc_test.Pc):
             command += [*machine.options(self), "-trace", "usb_xhci_xfer_success",
                         "-serial", f"file:{self.serial}"]
         elif uefi:
-            shutil.copyfile(pc_test.firmware("OVMF_VARS_4M.fd"), self.path("vars.fd"))
             command += ["-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                         "-machine", "q35,accel=tcg",
                         "-drive", "if=pflash,format=raw,readonly=on,file="
                         + pc_test.firmware("OVMF_CODE_4M.fd"),
-                        "-drive", f"if=pflash,format=raw,file={self.path('vars.fd')}",
+                        "-drive", f"if=pflash,format=raw,file={self.copy_of('OVMF_VARS_4M.fd')}",
                         "-serial", f"file:{self.serial}", *pc_test.report_port(self)]
         else:
             command += ["-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
@@ -128,6 +142,14 @@ class Machine(pc_test.Pc):
         except BaseException:
             self.close()
             raise
+
+    def copy_of(self, name):
+        if not self.nvram:
+            return super().copy_of(name)
+        self.variables = os.path.join(self.nvram, name)
+        if not os.path.exists(self.variables):
+            shutil.copyfile(pc_test.firmware(name), self.variables)
+        return self.variables
 
 
 def next_disk(folder):
@@ -168,10 +190,12 @@ def stick(image):
             "-device", "usb-storage,drive=stick,bus=xhci.0,bootindex=0"]
 
 
-def nic(netdev):
+def nic(netdev, mac="52:54:00:12:34:56"):
     """The PC's network card, tried first, with no option ROM: the
-    firmware's own PXE boots from it."""
-    return [*netdev, "-device", "virtio-net-pci,netdev=n,romfile=,bootindex=0"]
+    firmware's own PXE boots from it; and the random number generator it
+    needs for that."""
+    return [*netdev, "-device", f"virtio-net-pci,netdev=n,mac={mac},romfile=,bootindex=0",
+            *pc_test.RNG]
 
 
 def expected_answer():
@@ -242,7 +266,8 @@ def booted(test, way, uefi, arguments, ends, seconds=pc_test.WAIT_SECONDS, netwo
     finally:
         pc.close()
     if not offered:
-        test.skipTest(f"{way}: this OVMF makes no network boot option for the NIC")
+        test.skipTest(f"{way}: this OVMF makes no network boot option for the NIC,"
+                      " even with a random number generator")
     if failed:
         test.fail(f"{way}: {failed}")
 
@@ -398,17 +423,20 @@ class Network(unittest.TestCase):
                    nic(["-netdev", f"user,id=n,tftp={tftp},bootfile=BOOTX64.EFI"]),
                    ends=False, seconds=NETWORK_SECONDS, network=True)
 
-    def test_the_readmes_dnsmasq_serves_it_beside_the_rooms_own_dhcp_server(self):
+    def test_the_readmes_dnsmasq_serves_a_room_of_four_firmwares_at_once(self):
         why = no_room()
         if why:
             self.skipTest(why)
         dnsmasq = shutil.which("dnsmasq") or shutil.which("dnsmasq", path="/usr/sbin:/sbin")
         self.assertTrue(dnsmasq, "no dnsmasq: install dnsmasq-base")
         folder = tempfile.mkdtemp(prefix="prankshell-room-")
-        tftp = tftp_folder(folder)
+        os.chmod(folder, 0o755)
+        readme = readme_dnsmasq()
+        tftp = room_tftp_folder(folder, readme)
         conf = os.path.join(folder, "proxy.conf")
         with open(conf, "w") as f:
-            f.write(for_this_network(readme_dnsmasq(), NETWORK, tftp))
+            f.write(for_this_network(readme, NETWORK, tftp))
+        machines = room_machines(folder)
         servers, keepers, spaces, logs = [], [], [], {}
         try:
             pc, room = Namespace(), Namespace()
@@ -417,9 +445,9 @@ class Network(unittest.TestCase):
                    "ip link add br0 type bridge\n"
                    f"ip addr add {PROXY}/24 dev br0\n"
                    "ip link set br0 up\n"
-                   "ip tuntap add dev tap0 mode tap\n"
-                   "ip link set tap0 master br0 up\n"
-                   f"ip link add v1 type veth peer name v0 netns {room.holder.pid}\n"
+                   + "".join(f"ip tuntap add dev tap{n} mode tap\n"
+                             f"ip link set tap{n} master br0 up\n" for n in range(len(machines)))
+                   + f"ip link add v1 type veth peer name v0 netns {room.holder.pid}\n"
                    "ip link set v1 master br0 up\n")
             room.run("ip link set lo up\n"
                      f"ip addr add {ROOM_SERVER}/24 dev v0\n"
@@ -448,14 +476,11 @@ class Network(unittest.TestCase):
                 harness.wait_for(lambda: "started, version" in text(log),
                                  f"dnsmasq for the {name} started", 30,
                                  running=lambda: server.poll() is None, seen=lambda: text(log))
-            try:
-                booted(self, "the network by OVMF from the README's dnsmasq", True,
-                       nic(["-netdev", "tap,id=n,ifname=tap0,script=no,downscript=no"]),
-                       ends=False, seconds=NETWORK_SECONDS, network=True, wrap=pc.enter())
-            except AssertionError as failed:
-                said = "".join(f"\n{name}'s dnsmasq said:\n" + text(log)[-3000:]
-                               for name, log in logs.items())
-                raise AssertionError(f"{failed}{said}") from None
+            with concurrent.futures.ThreadPoolExecutor(len(machines)) as pool:
+                runs = [pool.submit(twice, *machine, pc.enter()) for machine in machines]
+                results = [run.result() for run in runs]
+            said = "".join(f"\n{name}'s dnsmasq said:\n" + text(log)[-3000:]
+                           for name, log in logs.items())
         finally:
             for server in servers:
                 if server.poll() is None:
@@ -468,9 +493,101 @@ class Network(unittest.TestCase):
             for space in spaces:
                 space.close()
             shutil.rmtree(folder, ignore_errors=True)
+        for (way, *_), (failed, offered, seconds) in zip(machines, results):
+            print(f"{way:12} " + (f"both boots {seconds:6.1f} s" if not failed else "failed"),
+                  file=sys.stderr)
+        unoffered = [way for (way, *_), (failed, offered, _) in zip(machines, results)
+                     if failed and not offered]
+        failures = [failed for failed, offered, _ in results if failed and offered]
+        if failures:
+            self.fail("\n\n".join(failures) + said)
+        if unoffered:
+            self.skipTest(f"{', '.join(unoffered)}: this firmware makes no network boot option"
+                          " for the NIC, even with a random number generator")
+
+
+# The room's machines: each one's way (pc_test's machine's, or a name of
+# this test's own for its SeaBIOS and OVMF PCs) and whether it boots by
+# UEFI.
+ROOM = (("seabios-ipxe", False), ("ovmf", True), ("uefi-ia32", True), ("uefi-arm64", True))
+# Each README pxe-service's client type, and the image trees' file it
+# must name.
+ROOM_FILES = {"x86PC": "bios/prankshell-bios-pxe.bin", "x86-64_EFI": "uefi/BOOTX64.EFI",
+              "BC_EFI": "uefi/BOOTX64.EFI", "IA32_EFI": "uefi-ia32/BOOTIA32.EFI",
+              "ARM64_EFI": "uefi-arm64/BOOTAA64.EFI"}
+
+
+def room_tftp_folder(folder, conf):
+    """The room's TFTP folder, readable by all: each file the README's
+    pxe-service lines name, by the name it gives, from the image trees."""
+    tftp = os.path.join(folder, "tftp")
+    os.makedirs(tftp, mode=0o755)
+    services = re.findall(r'^pxe-service=([^,\n]+),"[^"\n]*",([^,\s]+)$', conf, re.M)
+    types = sorted(kind for kind, _ in services)
+    if types != sorted(ROOM_FILES):
+        raise AssertionError(f"the README's pxe-service lines are for {types},"
+                             f" not {sorted(ROOM_FILES)}")
+    for kind, name in services:
+        path = os.path.join(tftp, name)
+        shutil.copyfile(os.path.join(TREES, ROOM_FILES[kind]), path)
+        os.chmod(path, 0o644)
+    os.chmod(tftp, 0o755)
+    return tftp
+
+
+def room_machines(folder):
+    """ROOM's machines, each on a tap of its own (tap0, tap1...) with a
+    MAC of its own, its next disk in a folder of its own: (way, uefi,
+    qemu's arguments, that folder), where the firmware's variables are
+    kept too. The SeaBIOS PC's e1000 boots by its iPXE ROM."""
+    made = []
+    for number, (way, uefi) in enumerate(ROOM):
+        own = os.path.join(folder, way)
+        os.makedirs(own)
+        netdev = ["-netdev", f"tap,id=n,ifname=tap{number},script=no,downscript=no"]
+        mac = f"52:54:00:12:35:{number:02x}"
+        machine = pc_test.MACHINES.get(way)
+        if not uefi:
+            arguments = [*netdev, "-device", f"e1000,netdev=n,mac={mac},bootindex=0",
+                         *next_disk(own)()]
+        elif machine:
+            path = pc_test.efi_disk(os.path.join(own, "next.img"), machine.file,
+                                    pc_test.handover_efi(machine.arch))
+            arguments = [*nic(netdev, mac),
+                         *pc_test.disk("next", path, 1, **(machine.disk_options or {}))]
+        else:
+            arguments = [*nic(netdev, mac), *next_disk(own)()]
+        made.append((way, uefi, arguments, own))
+    return made
+
+
+def twice(way, uefi, arguments, nvram, wrap):
+    """One of the room's machines, booted from the network through wrap:
+    a session that ends with EXIT and the hand-over, then, its firmware's
+    variables kept in nvram, a second boot to the first prompt. Returns why
+    it failed, or None; whether the firmware had a network boot option; and
+    the seconds both boots took, which decide nothing."""
+    started = time.monotonic()
+    for boot in ("first", "second"):
+        pc = Machine(way, uefi, arguments, wrap=wrap, nvram=nvram)
+        try:
+            if boot == "first":
+                session(pc, True, ROOM_SECONDS)
+            else:
+                pc.wait_rows(lambda r: r[1] == P, "the first prompt", ROOM_SECONDS)
+        except AssertionError as error:
+            offered = True
+            if uefi:
+                with open(pc.serial, "rb") as f:
+                    offered = pc_test.offers_network_boot(f.read())
+            return f"{way}, its {boot} boot: {error}", offered, None
+        finally:
+            pc.close()
+    return None, True, time.monotonic() - started
 
 
 if __name__ == "__main__":
-    NATIVE, CD, EFI = map(os.path.abspath, harness.command_line(
-        "NATIVE-PRANKSHELL CD.iso BOOTX64.EFI", 3))
+    NATIVE, CD, TREES = map(os.path.abspath, harness.command_line(
+        "NATIVE-PRANKSHELL CD.iso IMAGE-TREES", 3))
+    EFI = os.path.join(TREES, "uefi", "BOOTX64.EFI")
     unittest.main(verbosity=2)

@@ -16,10 +16,11 @@ with DL 80h, by a floppy's sector of the test's own that loads it whole at
 the system on disk 80h, as 80h: DL is no boot drive.
 
 UEFI (OVMF, the same NIC first, the disk holding the test's own EFI
-application second): BOOTX64.EFI, which at EXIT must start the disk's
-option, not the network's again; the application ends qemu with its own
-status, having been booted as the disk's option, BootNext gone, with no
-line of the firmware's saying that a boot failed, as pc_test checks them.
+application second, and a random number generator, without which a newer
+OVMF makes no network boot option): BOOTX64.EFI, which at EXIT must start
+the disk's option, not the network's again; the application ends qemu with
+its own status, having been booted as the disk's option, BootNext gone, with
+no line of the firmware's saying that a boot failed, as pc_test checks them.
 
 Usage: netboot_test.py NATIVE-PRANKSHELL prankshell-bios-pxe.bin BOOTX64.EFI
 """
@@ -91,7 +92,7 @@ NETBOOTS = [
                                 *pc_test.disk("system", pc_test.system_disk(pc))],
                     system=True, plain=system_before_the_floppy),
     pc_test.Variant("uefi-pxe, a system on the disk behind", ["exit"],
-                    lambda pc: [*served(pc, EFI_FILE),
+                    lambda pc: [*served(pc, EFI_FILE), *pc_test.RNG,
                                 *pc_test.disk("next", pc.path("next.img"), 1, "ide.1")],
                     uefi=True),
 ]
@@ -116,7 +117,8 @@ class Netboot(unittest.TestCase):
                           + "  session " + (f"{seconds:5.2f} s" if seconds else "  -"))
                     if error and "BdsDxe: loading" in error \
                             and not pc_test.offers_network_boot(error.encode()):
-                        self.skipTest(f"{way}: this OVMF makes no network boot option for the NIC")
+                        self.skipTest(f"{way}: this OVMF makes no network boot option for the"
+                                      " NIC, even with a random number generator")
                     if error:
                         self.fail(f"{s.name}, booted {way}: {error}")
 

@@ -800,10 +800,17 @@ ARM_ICOUNT, ARM_TICK_NANOSECONDS = "shift=2", 16
 ARM_PROMPT_SECONDS = 60
 
 
+# For every UEFI machine booted from the network: Debian 13's OVMF
+# (2025.02) makes no network boot option without a random number
+# generator.
+RNG = ["-device", "virtio-rng-pci"]
+
+
 def offers_network_boot(log):
-    """Whether OVMF's boot manager, by its log, had a network boot option to
-    try: Debian 13's OVMF (2025.02) makes none for qemu's NICs, and goes on
-    to the disks or its shell, which no test of a network boot can pass."""
+    """Whether the UEFI boot manager, by its log, had a network boot option
+    to try. Given RNG, a firmware with a network stack has; one without
+    goes on to the disks or its shell, which no test of a network boot can
+    pass."""
     return b"PXE" in log
 
 
@@ -844,10 +851,7 @@ def handed_over_report(pc, option=None):
         report = f.read()
     if len(report) != 6:
         return f"the hand-over reported {report.hex()}, not its two variables' 6 bytes"
-    # The firmware's variables: OVMF's copy, or the IA32 machine's.
-    options = efi_vars.boot_options(next(
-        path for path in (pc.path("vars.fd"), pc.path("OVMF32_VARS_4M.fd"))
-        if os.path.exists(path)))
+    options = efi_vars.boot_options(pc.variables)
     if option is None:
         disks = [n for n, (_, _, path) in options.items()
                  if path == efi_vars.q35_sata(1) + efi_vars.END]
@@ -1102,6 +1106,8 @@ class Pc:
         self.last_rows = None
         self.pictures = 0
         self.paused = False
+        # The UEFI firmware's variables, once copied for the PC.
+        self.variables = None
 
     def __init__(self, way, display=("-vga", "std"), variant=None):
         """display: qemu's options for the display, and any others."""
@@ -1165,6 +1171,7 @@ class Pc:
             if not self.variant:
                 shutil.copyfile(USB, self.path("usb.img"))
             shutil.copyfile(firmware("OVMF_VARS_4M.fd"), self.path("vars.fd"))
+            self.variables = self.path("vars.fd")
             with open(self.serial, "wb"):
                 pass
             command += ["-machine", "q35,accel=tcg",
@@ -1246,9 +1253,11 @@ class Pc:
         return (ticks[-1] if ticks else 0) * ARM_TICK_NANOSECONDS / 1e9
 
     def copy_of(self, name):
-        """A copy of the firmware's file name, which the PC may write."""
+        """A copy of the firmware's file name, which the PC may write: its
+        variables, kept as the PC's."""
         shutil.copyfile(firmware(name), self.path(name))
-        return self.path(name)
+        self.variables = self.path(name)
+        return self.variables
 
     def rows(self):
         if self.term:

@@ -9,8 +9,8 @@ endif()
 # and Windows programs through the pipe tests (ARM64 under qemu-aarch64,
 # Windows under Wine, its own failures run again as in the windows tree), the static
 # program's start-up measured, the source tarball built on its own, and a
-# second dist, made elsewhere, later and in another setting, compared
-# byte for byte.
+# second dist, made elsewhere, later and in another setting (as root, with
+# another /etc/localtime too), compared byte for byte.
 set(dist ${PROJECT_BINARY_DIR}/dist-a)
 set(dist_name ${dist}/out/prankshell-${PROJECT_VERSION})
 add_test(NAME dist

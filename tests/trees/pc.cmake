@@ -14,12 +14,13 @@ add_test(NAME pc
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/pc_test.py $<TARGET_FILE:prankshell>
           ${pc}/prankshell-${PROJECT_VERSION}-usb.img ${pc}/prankshell-${PROJECT_VERSION}-floppy.img)
 # The CD image, booted by SeaBIOS, by OVMF and by AAVMF on ARM64, and as a
-# stick written from it by SeaBIOS and by OVMF; and
-# BOOTX64.EFI by OVMF's PXE, from qemu's own TFTP and from the README's
-# dnsmasq configuration (that one as root alone).
+# stick written from it by SeaBIOS and by OVMF; BOOTX64.EFI by OVMF's PXE
+# from qemu's own TFTP; and, as root alone, a room of four machines at once
+# from the README's dnsmasq configuration, each given its network boot
+# file from the image's trees.
 add_test(NAME pc_media
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/media_test.py $<TARGET_FILE:prankshell>
-          ${pc}/prankshell-${PROJECT_VERSION}.iso ${efi}/BOOTX64.EFI)
+          ${pc}/prankshell-${PROJECT_VERSION}.iso ${pc}/image-trees)
 set_tests_properties(pc pc_media PROPERTIES FIXTURES_REQUIRED pc TIMEOUT 1200 LABELS pc)
 # The UEFI program's own picture, at two sizes of display, read cell by
 # cell with the glyphs its build cut; and its budgets, in qemu's count of
