@@ -154,14 +154,15 @@ class Machine(pc_test.Pc):
 
 def next_disk(folder):
     """pc_test's next boot device: a disk with its boot sector and EFI
-    application, as arguments for the IDE bus named, or the first free."""
+    application, as arguments for the IDE bus named: by default the second,
+    q35's SATA port 1, where pc_test's report of the hand-over finds it."""
     path = os.path.join(folder, "next.img")
     with open(path, "wb") as f:
         f.write(usb_image.usb_image(pc_test.HANDOVER_SECTOR, pc_test.handover_efi(), 0))
 
-    def disk(bus=None):
+    def disk(bus="ide.1"):
         return ["-drive", f"if=none,id=next,format=raw,file={path}",
-                "-device", "ide-hd,drive=next,bootindex=1" + (f",bus={bus}" if bus else "")]
+                "-device", f"ide-hd,drive=next,bootindex=1,bus={bus}"]
     return disk
 
 
@@ -294,7 +295,7 @@ class Cd(unittest.TestCase):
     def test_ovmf_boots_the_efi_image_and_it_hands_over(self):
         with tempfile.TemporaryDirectory() as folder:
             booted(self, "the CD by OVMF", True,
-                   cd_drive("ide.0") + next_disk(folder)("ide.1"), ends=True)
+                   cd_drive("ide.0") + next_disk(folder)(), ends=True)
 
     def test_aavmf_boots_the_efi_image_on_arm64_and_it_hands_over(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -22,18 +22,19 @@ int main();
 // later keeps one of the three with bit 15 clear. Before a 386 the PC is
 // told so and handed to its next boot device, as for a read fault; the
 // flags loaded leave interrupts off and the direction up, as the boot code
-// wants them until each path's sti.
+// wants them until its sti.
 //
 // Booted by network, a PXE ROM has loaded the whole file at 0000:7C00h,
 // the same memory, and jumps there with DL meaning nothing: the far jump
-// goes to network_boot instead, which reads nothing and leaves boot_drive
-// 0, no hard disk, so that EXIT may start any of them. The ROM's stack
-// holds the !PXE structure's address, and ES:BX is PXENV+'s, which EXIT
-// needs to unload the PXE stack: so the far jump comes first, before the
-// stack and ES are the program's, and network_boot keeps them. Which of
-// the two the jump takes is the link's choice (__boot_path), so that the
-// disk's boot code is not a byte longer for it; network_boot, which only
-// a file loaded whole runs, stands past the boot sector.
+// goes to network_boot instead. The ROM's stack holds the !PXE
+// structure's address, and ES:BX is PXENV+'s, which EXIT needs to unload
+// the PXE stack: so the far jump comes first, before the stack and ES are
+// the program's, and network_boot keeps them, then takes the disk's way
+// to the program's segments and the CPU test, but reads nothing and
+// leaves boot_drive 0, no hard disk, so that EXIT may start any of them.
+// Which of the two the jump takes is the link's choice (__boot_path);
+// network_boot, which only a file loaded whole runs, stands past the boot
+// sector.
 asm(R"(
     .section .boot, "ax"
     .globl _boot, disk_boot
@@ -49,6 +50,8 @@ disk_boot:
     callw cpu_test
     sti
     cld
+    cmpb $0, network_booted
+    jne _start
     movb %dl, boot_drive
     xorw %di, %di
     movw %di, %es
@@ -134,6 +137,9 @@ cpu_error:
     .asciz "prankshell: start error: Needs a 386 or later\r\n"
 boot_drive:
     .byte 0
+# Set by network_boot alone: a disk's sector 0 has it clear.
+network_booted:
+    .byte 0
 last_sector:
     .byte 0
 last_head:
@@ -155,20 +161,9 @@ network_boot:
     movw %bx, %cs:pxenv_plus
     movw %es, %cs:pxenv_plus + 2
     movb $1, %cs:network_booted
-    cli
-    movw $0x07c0, %ax
-    movw %ax, %ds
-    movw %ax, %es
-    movw %ax, %ss
-    xorw %sp, %sp
-    callw cpu_test
-    sti
-    cld
-    jmp _start
+    jmp disk_boot
 
     .section .data.network_boot, "aw"
-network_booted:
-    .byte 0
 bang_pxe:
     .long 0
 pxenv_plus:
