@@ -186,6 +186,9 @@ GREY_ON_BLACK, IN_1E = 0x07, 0x1E
 # (SGR 1, 33 and 44).
 SGR = r"\x1b\[[0-9;]*m"
 SERIAL_COLOURS = {GREY_ON_BLACK: "", IN_1E: "\x1b[1m\x1b[33m\x1b[44m"}
+# The same as the terminal then shows its text: (bright, foreground,
+# background), None for the terminal's own.
+SERIAL_LOOKS = {GREY_ON_BLACK: (False, None, None), IN_1E: (True, 33, 44)}
 # A bell's tone, in ticks of the BIOS clock; and the trace's line for each
 # tick, the timer's interrupt taken from the interrupt controller (vector
 # 8, as the BIOS sets it).
@@ -950,6 +953,35 @@ def set_up_first(pc):
             *disk("next", pc.path("next.img"), 2, "ide.2")]
 
 
+def text_looks(screen):
+    """How a terminal's capture (tmux's, with -e) shows its characters: the
+    set of (bright, foreground, background) its SGR sequences leave each
+    character that is not a blank in. tmux writes them as it likes (a reset
+    first, or not), so they are followed, not compared."""
+    plain = (False, None, None)
+    bright, foreground, background = plain
+    looks = set()
+    for part in re.split(f"({SGR})", screen):
+        if not re.fullmatch(SGR, part):
+            if part.strip():
+                looks.add((bright, foreground, background))
+            continue
+        for code in (int(c or 0) for c in part[2:-1].split(";")):
+            if code == 0:
+                bright, foreground, background = plain
+            elif code in (1, 22):
+                bright = code == 1
+            elif 30 <= code <= 37 or 90 <= code <= 97:
+                bright, foreground = bright or code >= 90, 30 + code % 10
+            elif code == 39:
+                foreground = None
+            elif 40 <= code <= 47:
+                background = code
+            elif code == 49:
+                background = None
+    return looks
+
+
 def was_set_up_first(pc):
     with open(pc.serial, "rb") as f:
         if SERIAL_COLOURS[IN_1E].encode() in f.read():
@@ -1291,12 +1323,12 @@ class Pc:
         the attribute's two inside."""
         if self.term:
             screen = self.term.tmux("capture-pane", "-p", "-e", "-t", "t")
-            sent = SERIAL_COLOURS[self.found_colours]
             odd = []
-            if re.findall(SGR, screen) != re.findall(SGR, sent) \
-                    or not screen.lstrip().startswith(sent):
-                odd.append(f"the serial console's {sorted(set(re.findall(SGR, screen)))}, not"
-                           f" {re.findall(SGR, sent)} before its first character")
+            looks = text_looks(screen)
+            if looks != {SERIAL_LOOKS[self.found_colours]}:
+                odd.append(f"the serial console's text in {sorted(looks, key=str)} (bright,"
+                           " foreground, background), not all in"
+                           f" {SERIAL_LOOKS[self.found_colours]}")
             picture = self.path("colours.ppm")
             self.qmp.ask("screendump", filename=picture)
             others = picture_colours(*read_ppm(picture), self.found_colours)
