@@ -407,9 +407,10 @@ def no_room():
         return "a tap device and network namespaces need root"
     if not os.path.exists("/dev/net/tun"):
         return "no /dev/net/tun: no tap devices here"
-    for tool in ("unshare", "nsenter", "ip"):
+    for tool, package in (("unshare", "util-linux"), ("nsenter", "util-linux"),
+                          ("ip", "iproute2")):
         if not shutil.which(tool):
-            return f"no {tool}"
+            return f"no {tool}: install {package}"
     tried = subprocess.run(["unshare", "--net", "--", "true"], capture_output=True, text=True)
     if tried.returncode:
         return f"no network namespace here: {tried.stderr.strip()}"
