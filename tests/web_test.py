@@ -359,17 +359,29 @@ class Screen(Page):
                 b.js("__ringOut()")
                 self.assertEqual(b.js("return __audio.state"), "suspended")
 
-    def test_at_the_end_the_sound_closes_once_rung_and_the_cursor_goes(self):
+    def test_at_the_end_the_sound_closes_once_rung_the_cursor_goes_and_the_focus(self):
         # As the program ends, the banner's bells are still to ring: the
-        # audio is closed once they have, and the blink stops, hidden.
+        # audio is closed once they have, and the blink stops, hidden. The
+        # keyboard's box loses the focus, and a click after the end, which
+        # on a phone would be a tap, gives it back no more: no keyboard comes
+        # up for a program that has ended.
         b = self.browser
         b.type("exit\n")
         b.wait_for(lambda: BYE in b.rows(), "the farewell")
         self.assertEqual(b.js("return __audio.state"), "running")
         b.js("__ringOut()")
-        self.assertEqual(b.js("return [__audio.state, __intervals.every(t => t.cleared),"
-                              " getComputedStyle(document.getElementById('cursor')).visibility,"
-                              " document.activeElement.id]"), ["closed", True, "hidden", ""])
+        state = ("return [__audio.state, __intervals.every(t => t.cleared),"
+                 " getComputedStyle(document.getElementById('cursor')).visibility,"
+                 " document.activeElement.id]")
+        self.assertEqual(b.js(state), ["closed", True, "hidden", ""])
+        x, y = b.js("const r = document.getElementById('crt').getBoundingClientRect();"
+                    " return [r.left + r.width / 2, r.top + r.height / 2]")
+        b.js("window.__clicks = 0; addEventListener('click', () => __clicks++)")
+        for kind in ("mousePressed", "mouseReleased"):
+            b.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                "type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+        b.wait_for(lambda: b.js("return __clicks"), "the click")
+        self.assertEqual(b.js(state), ["closed", True, "hidden", ""], "after a click")
 
     def test_a_held_key_repeats(self):
         # Each repeat of a key held down acts, Escape's alone excepted

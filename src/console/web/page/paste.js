@@ -35,8 +35,6 @@ let pos = 0;
 // Whether the keys being taken were pasted: then a key past the line's
 // limit rings no bell, or a long paste would queue thousands of them.
 let pasted = false;
-// Whether the program has ended, after which nothing is taken.
-let over = false;
 // The program, while it waits for keys, or for the page's turn to end;
 // when the present slice began, and the keys taken in it. A key's task is a
 // slice of its own, so that a line finished by a key goes to the program in
@@ -106,6 +104,14 @@ function turn(row, column) {
         turning = go;
         slice.port2.postMessage(0);
     });
+}
+
+// After the end: what waits is dropped, and the program is not woken.
+function dropKeys() {
+    queue.length = head = 0;
+    piece = "";
+    pos = 0;
+    waiting = null;
 }
 
 function refused() {
