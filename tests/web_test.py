@@ -438,6 +438,42 @@ class Screen(Page):
                                   and b.rows(), f"{shown!r} at the bottom")
                 self.assertEqual(rows[-len(shown) - 1], P)
 
+    def test_a_paste_is_cut_into_pieces_whatever_its_characters(self):
+        # Each piece of a paste is made into keys in a task of its own, so
+        # none may be long: every slice the page takes of the pasted text,
+        # seen by String.prototype.slice on it, is about 16,384 characters
+        # however few of them are ASCII, line breaks or marks. Each case in
+        # a page of its own, where ver's answer is the first draw's.
+        b = self.browser
+        ver = answers("ver")[0]
+        for number, (name, text) in enumerate((
+                ("a line of \u00e9", "'\u00e9'.repeat(1 << 16)"),
+                ("empty lines", "'\\r'.repeat(40000)"),
+                ("combining accents", "'e' + '\u0301'.repeat(1 << 16)"),
+                ("Hangul vowels", "'\u1100' + '\u1161'.repeat(1 << 16)"))):
+            with self.subTest(name):
+                if number:
+                    b.open(url())
+                    b.start()
+                b.count_prompts()
+                b.js("window.__pieces = []; const text = " + text + " + '\\nver\\n';"
+                     "const slice = String.prototype.slice;"
+                     "String.prototype.slice = function (...args) {"
+                     " const piece = slice.apply(this, args);"
+                     " if (this.length === text.length) __pieces.push(piece.length);"
+                     " return piece; };"
+                     "window.__pasted = text.length; const data = new DataTransfer();"
+                     "data.setData('text/plain', text); document.activeElement.dispatchEvent("
+                     "new ClipboardEvent('paste', {clipboardData: data, bubbles: true,"
+                     " cancelable: true}))")
+                harness.wait_on_progress(
+                    lambda: b.rows()[-3:] == [ver, "", P] and b.cursor() == (24, 4),
+                    lambda: b.js("return `${__pieces.length} pieces, ${__prompts} prompts`"),
+                    "the answer to ver after it", still=WAIT_SECONDS, seen=b.screen)
+                pieces = b.js("return __pieces")
+                self.assertEqual(sum(pieces), b.js("return __pasted"), pieces)
+                self.assertLessEqual(max(pieces), 16384 + 100, pieces)
+
     def test_a_long_paste_leaves_the_page_its_turns(self):
         # A callback posted as the paste begins runs before the paste's last
         # line is answered: it is taken and answered in slices, not in one

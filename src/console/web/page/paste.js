@@ -5,25 +5,36 @@
 // console_web.cpp.
 
 // A slice ends after this many milliseconds or keys, whichever comes first;
-// a piece is about this many characters.
+// a piece is about this many characters, and at most MARKS more.
 const SLICE_MS = 8;
 const SLICE_KEYS = 1024;
 const PIECE = 16384;
+const MARKS = 64;
 // page_key()'s answers other than a key, as console_web.cpp declares them.
 const NO_KEY = -1;
 const TURN_OVER = -2;
+// What joins the character before it when the text is composed (NFC):
+// combining marks, and a Hangul syllable's vowel and final.
+const JOINS = /[\p{M}\u1160-\u11ff]/u;
 
-// Where the next piece of a paste may end: before an ASCII character
-// other than a newline after a carriage return, so that no line break,
-// surrogate pair or combining sequence is cut in two.
+// Where the next piece of a paste may end: not inside a CR LF or a
+// surrogate pair, nor before a mark, so that no line break, character or
+// combining sequence is cut in two; but past MARKS marks in a row it is
+// cut all the same, so that a piece stays short whatever it holds, and a
+// long paste is made into keys a task at a time.
 function pieceEnd(text, at) {
     let end = at + PIECE;
-    if (end >= text.length)
-        return text.length;
-    while (end < text.length
-           && (text.charCodeAt(end) >= 128 || text.charCodeAt(end - 1) === @keys::enter@))
+    const most = end + MARKS;
+    while (end < text.length) {
+        const c = text.charCodeAt(end);
+        const before = text.charCodeAt(end - 1);
+        if (!(c === @keys::ctrl_j@ && before === @keys::enter@)
+            && !(c >= 0xdc00 && c < 0xe000 && before >= 0xd800 && before < 0xdc00)
+            && !(end < most && JOINS.test(String.fromCodePoint(text.codePointAt(end)))))
+            break;
         end++;
-    return end;
+    }
+    return Math.min(end, text.length);
 }
 
 // Strings of the editor's keys as typed, and pastes, the piece being taken
