@@ -748,7 +748,7 @@ class RealAudio(Page):
     an oscillator of its own counted, the tones ending by its clock."""
 
     def setUp(self):
-        self.browser = ENGINES[ENGINE](real_audio=True)
+        self.browser = ENGINES["chromium"](real_audio=True)
         self.addCleanup(self.browser.close)
         self.browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
             "source": "window.__started = 0; const start = OscillatorNode.prototype.start;"

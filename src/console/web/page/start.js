@@ -1,10 +1,10 @@
 // The start and the end: on the first gesture, full screen where allowed,
 // Keyboard Lock in it, sound, then the program; at the end, the keys given
-// back, and each part told to stop. A browser allows full screen and sound only in a gesture; full
-// screen refused is asked for once more, at the next gesture (asked at
-// every key, a browser that keeps refusing it would keep redrawing its
-// window, and may drop keys meanwhile), and sound at every gesture until it
-// plays.
+// back and each part stopped. A browser allows full screen and sound only
+// in a gesture; full screen refused is asked for once more, at the next
+// gesture (asked at every key, a browser that keeps refusing it would keep
+// redrawing its window, and may drop keys meanwhile), and sound at every
+// gesture until it plays.
 let started = false;
 // Whether the program has ended, or cannot start: set here alone, by
 // ended(); after it nothing is taken, asked for or focused.
