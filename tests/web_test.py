@@ -297,6 +297,54 @@ class Screen(Page):
                  " cancelable: true}))")
         self.assertLess(b.js(memory) - before, 1 << 20)
 
+    def test_a_desktop_window_holds_the_whole_screen_at_4_3(self):
+        # As large as the window holds it: by its height in a wide window,
+        # centred, by its width in a tall one, at the top.
+        b = self.browser
+        box = ("const r = document.getElementById('crt').getBoundingClientRect();"
+               " return [r.left, r.top, r.width, r.height]")
+        for (width, height), want in (((1024, 625), (95.33, 0, 833.33, 625)),
+                                      ((1280, 1024), (0, 32, 1280, 960)),
+                                      ((600, 800), (0, 0, 600, 450))):
+            with self.subTest(f"{width}\u00d7{height}"):
+                b.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+                b.wait_for(lambda: b.js("return [innerWidth, innerHeight]") == [width, height],
+                           f"a window of {width}\u00d7{height}",
+                           seen=lambda: b.js("return [innerWidth, innerHeight]"))
+                # The resize is handled before the frame's callbacks.
+                b.next_frame()
+                got = b.js(box)
+                self.assertTrue(all(abs(g - w) < 0.5 for g, w in zip(got, want)),
+                                f"the screen at {got}, not {want} (left, top, width, height)")
+
+    def test_an_on_screen_keyboards_text_backspace_and_enter(self):
+        # An on-screen keyboard sends no keys the page can read (229, as
+        # Android's do) but editing on the focused box, which the page
+        # takes as the keys: text, Backspace (deleteContentBackward), as
+        # Chromium's own editing makes them; and a Backspace that cannot be
+        # cancelled, as during a composition, with its input event after
+        # it, which erases one character still.
+        b = self.browser
+        cdp = b.driver.execute_cdp_cmd
+
+        def edit(command):
+            for kind in ("rawKeyDown", "keyUp"):
+                cdp("Input.dispatchKeyEvent", {
+                    "type": kind, "key": "Unidentified", "windowsVirtualKeyCode": 229,
+                    "commands": [command] if kind == "rawKeyDown" else []})
+        cdp("Input.insertText", {"text": "dirxy"})
+        b.wait_for(lambda: b.rows()[1] == P + "dirxy", "the text typed")
+        edit("deleteBackward")
+        b.wait_for(lambda: b.rows()[1] == P + "dirx" and b.cursor() == (1, 8), "y erased")
+        b.js("const keys = document.getElementById('keys'); for (const kind of"
+             " ['beforeinput', 'input']) keys.dispatchEvent(new InputEvent(kind,"
+             " {inputType: 'deleteContentBackward', bubbles: true}))")
+        b.wait_for(lambda: b.rows()[1] == P + "dir" and b.cursor() == (1, 7), "x erased")
+        edit("insertNewline")
+        rows = b.wait_for(lambda: b.cursor() == (4, 4) and b.rows(), "the answer")
+        self.assertEqual(rows[:5], ["", P + "dir", *answers("dir"), "", P])
+
     def test_tab_and_ctrl_z_are_typed_and_pasted_as_the_program_would_read_them(self):
         b = self.browser
         # A tab moves the echo on to the next column of eight, as a
@@ -359,17 +407,29 @@ class Screen(Page):
                 b.js("__ringOut()")
                 self.assertEqual(b.js("return __audio.state"), "suspended")
 
-    def test_at_the_end_the_sound_closes_once_rung_and_the_cursor_goes(self):
+    def test_at_the_end_the_sound_closes_once_rung_the_cursor_goes_and_the_focus(self):
         # As the program ends, the banner's bells are still to ring: the
-        # audio is closed once they have, and the blink stops, hidden.
+        # audio is closed once they have, and the blink stops, hidden. The
+        # keyboard's box loses the focus, and a click after the end, which
+        # on a phone would be a tap, gives it back no more: no keyboard comes
+        # up for a program that has ended.
         b = self.browser
         b.type("exit\n")
         b.wait_for(lambda: BYE in b.rows(), "the farewell")
         self.assertEqual(b.js("return __audio.state"), "running")
         b.js("__ringOut()")
-        self.assertEqual(b.js("return [__audio.state, __intervals.every(t => t.cleared),"
-                              " getComputedStyle(document.getElementById('cursor')).visibility,"
-                              " document.activeElement.id]"), ["closed", True, "hidden", ""])
+        state = ("return [__audio.state, __intervals.every(t => t.cleared),"
+                 " getComputedStyle(document.getElementById('cursor')).visibility,"
+                 " document.activeElement.id]")
+        self.assertEqual(b.js(state), ["closed", True, "hidden", ""])
+        x, y = b.js("const r = document.getElementById('crt').getBoundingClientRect();"
+                    " return [r.left + r.width / 2, r.top + r.height / 2]")
+        b.js("window.__clicks = 0; addEventListener('click', () => __clicks++)")
+        for kind in ("mousePressed", "mouseReleased"):
+            b.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                "type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+        b.wait_for(lambda: b.js("return __clicks"), "the click")
+        self.assertEqual(b.js(state), ["closed", True, "hidden", ""], "after a click")
 
     def test_a_held_key_repeats(self):
         # Each repeat of a key held down acts, Escape's alone excepted
@@ -425,6 +485,42 @@ class Screen(Page):
                 rows = b.wait_for(lambda: b.cursor() == (24, 4) and b.rows()[-len(shown):] == shown
                                   and b.rows(), f"{shown!r} at the bottom")
                 self.assertEqual(rows[-len(shown) - 1], P)
+
+    def test_a_paste_is_cut_into_pieces_whatever_its_characters(self):
+        # Each piece of a paste is made into keys in a task of its own, so
+        # none may be long: every slice the page takes of the pasted text,
+        # seen by String.prototype.slice on it, is about 16,384 characters
+        # however few of them are ASCII, line breaks or marks. Each case in
+        # a page of its own, where ver's answer is the first draw's.
+        b = self.browser
+        ver = answers("ver")[0]
+        for number, (name, text) in enumerate((
+                ("a line of \u00e9", "'\u00e9'.repeat(1 << 16)"),
+                ("empty lines", "'\\r'.repeat(40000)"),
+                ("combining accents", "'e' + '\u0301'.repeat(1 << 16)"),
+                ("Hangul vowels", "'\u1100' + '\u1161'.repeat(1 << 16)"))):
+            with self.subTest(name):
+                if number:
+                    b.open(url())
+                    b.start()
+                b.count_prompts()
+                b.js("window.__pieces = []; const text = " + text + " + '\\nver\\n';"
+                     "const slice = String.prototype.slice;"
+                     "String.prototype.slice = function (...args) {"
+                     " const piece = slice.apply(this, args);"
+                     " if (this.length === text.length) __pieces.push(piece.length);"
+                     " return piece; };"
+                     "window.__pasted = text.length; const data = new DataTransfer();"
+                     "data.setData('text/plain', text); document.activeElement.dispatchEvent("
+                     "new ClipboardEvent('paste', {clipboardData: data, bubbles: true,"
+                     " cancelable: true}))")
+                harness.wait_on_progress(
+                    lambda: b.rows()[-3:] == [ver, "", P] and b.cursor() == (24, 4),
+                    lambda: b.js("return `${__pieces.length} pieces, ${__prompts} prompts`"),
+                    "the answer to ver after it", still=WAIT_SECONDS, seen=b.screen)
+                pieces = b.js("return __pieces")
+                self.assertEqual(sum(pieces), b.js("return __pasted"), pieces)
+                self.assertLessEqual(max(pieces), 16384 + 100, pieces)
 
     def test_a_long_paste_leaves_the_page_its_turns(self):
         # A callback posted as the paste begins runs before the paste's last
@@ -645,6 +741,41 @@ class Screen(Page):
         rows = b.wait_for(lambda: b.cursor() == (24, 4) and b.rows() == expected and b.rows(),
                           "the last answer")
         self.assertEqual(rows, expected)
+
+
+class RealAudio(Page):
+    """The bells through the engine's own audio, with no stub: each start of
+    an oscillator of its own counted, the tones ending by its clock."""
+
+    def setUp(self):
+        self.browser = ENGINES["chromium"](real_audio=True)
+        self.addCleanup(self.browser.close)
+        self.browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+            "source": "window.__started = 0; const start = OscillatorNode.prototype.start;"
+                      "OscillatorNode.prototype.start = function (...args) { __started++;"
+                      " return start.apply(this, args); };"})
+        self.browser.open(url())
+        self.browser.start()
+
+    def test_a_paste_past_the_line_limit_rings_no_bell_and_a_typed_key_one(self):
+        b = self.browser
+        rung = "return [__started, __audio.state]"
+        # The banner's seven, rung out: the audio rests.
+        b.wait_for(lambda: b.js(rung) == [7, "suspended"], "the banner's bells rung out",
+                   seen=lambda: b.js(rung))
+        # A line of 64 KiB, 4,095 of its characters kept, then ver: not one
+        # bell, where one a refused key would keep ringing all along.
+        b.paste("x" * (1 << 16) + "\nver\n")
+        ver = answers("ver")[0]
+        b.wait_for(lambda: b.rows()[-3:] == [ver, "", P] and b.cursor() == (24, 4),
+                   "the answer to ver")
+        self.assertEqual(b.js(rung), [7, "suspended"])
+        # The line at its limit, and a key typed past it: one bell.
+        b.paste("x" * 4095)
+        b.wait_for(lambda: b.cursor() == (24, 19), "the line at its limit")
+        b.type("y")
+        b.wait_for(lambda: b.js(rung) == [8, "suspended"], "one bell rung out",
+                   seen=lambda: b.js(rung))
 
 
 class EveryText(Page):

@@ -5,25 +5,36 @@
 // console_web.cpp.
 
 // A slice ends after this many milliseconds or keys, whichever comes first;
-// a piece is about this many characters.
+// a piece is about this many characters, and at most MARKS more.
 const SLICE_MS = 8;
 const SLICE_KEYS = 1024;
 const PIECE = 16384;
+const MARKS = 64;
 // page_key()'s answers other than a key, as console_web.cpp declares them.
 const NO_KEY = -1;
 const TURN_OVER = -2;
+// What joins the character before it when the text is composed (NFC):
+// combining marks, and a Hangul syllable's vowel and final.
+const JOINS = /[\p{M}\u1160-\u11ff]/u;
 
-// Where the next piece of a paste may end: before an ASCII character
-// other than a newline after a carriage return, so that no line break,
-// surrogate pair or combining sequence is cut in two.
+// Where the next piece of a paste may end: not inside a CR LF or a
+// surrogate pair, nor before a mark, so that no line break, character or
+// combining sequence is cut in two; but past MARKS marks in a row it is
+// cut all the same, so that a piece stays short whatever it holds, and a
+// long paste is made into keys a task at a time.
 function pieceEnd(text, at) {
     let end = at + PIECE;
-    if (end >= text.length)
-        return text.length;
-    while (end < text.length
-           && (text.charCodeAt(end) >= 128 || text.charCodeAt(end - 1) === @keys::enter@))
+    const most = end + MARKS;
+    while (end < text.length) {
+        const c = text.charCodeAt(end);
+        const before = text.charCodeAt(end - 1);
+        if (!(c === @keys::ctrl_j@ && before === @keys::enter@)
+            && !(c >= 0xdc00 && c < 0xe000 && before >= 0xd800 && before < 0xdc00)
+            && !(end < most && JOINS.test(String.fromCodePoint(text.codePointAt(end)))))
+            break;
         end++;
-    return end;
+    }
+    return Math.min(end, text.length);
 }
 
 // Strings of the editor's keys as typed, and pastes, the piece being taken
@@ -35,8 +46,6 @@ let pos = 0;
 // Whether the keys being taken were pasted: then a key past the line's
 // limit rings no bell, or a long paste would queue thousands of them.
 let pasted = false;
-// Whether the program has ended, after which nothing is taken.
-let over = false;
 // The program, while it waits for keys, or for the page's turn to end;
 // when the present slice began, and the keys taken in it. A key's task is a
 // slice of its own, so that a line finished by a key goes to the program in
@@ -106,6 +115,14 @@ function turn(row, column) {
         turning = go;
         slice.port2.postMessage(0);
     });
+}
+
+// After the end: what waits is dropped, and the program is not woken.
+function dropKeys() {
+    queue.length = head = 0;
+    piece = "";
+    pos = 0;
+    waiting = null;
 }
 
 function refused() {

@@ -26,9 +26,14 @@ let frame = 0;
 // The cursor blinks as the VGA's does, off and on every 16 frames at 60 Hz:
 // flipped by a timer, so that the browser draws four frames a second for
 // it, where an animation, even a stepped one, has it draw every frame. Once
-// the program has ended it is hidden (ended()).
+// the program has ended it is hidden.
 const BLINK_MS = 267;
 const blink = setInterval(() => cursorEl.classList.toggle("off"), BLINK_MS);
+
+function stopBlink() {
+    clearInterval(blink);
+    cursorEl.classList.add("off");
+}
 
 function draw() {
     frame = 0;
@@ -71,14 +76,11 @@ function drawn(row, column) {
         frame = requestAnimationFrame(draw);
 }
 
-// A start that cannot be made says so at once, on the screen, before
-// anyone is fooled by a black page that takes no keys.
-function failed() {
-    over = true;
+// A line alone on a blank screen, drawn at once.
+function say(line) {
     for (const row of shown)
         row.fill(32);
-    shown[0].set(Array.from("prankshell cannot start: this browser does not run its WebAssembly",
-                            c => c.charCodeAt(0)));
+    shown[0].set(Array.from(line, c => c.charCodeAt(0)));
     dirty.fill(true);
     cursorRow = cursorCol = 0;
     draw();

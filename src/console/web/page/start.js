@@ -1,11 +1,14 @@
 // The start and the end: on the first gesture, full screen where allowed,
 // Keyboard Lock in it, sound, then the program; at the end, the keys given
-// back. A browser allows full screen and sound only in a gesture; full
-// screen refused is asked for once more, at the next gesture (asked at
-// every key, a browser that keeps refusing it would keep redrawing its
-// window, and may drop keys meanwhile), and sound at every gesture until it
-// plays.
+// back and each part stopped. A browser allows full screen and sound only
+// in a gesture; full screen refused is asked for once more, at the next
+// gesture (asked at every key, a browser that keeps refusing it would keep
+// redrawing its window, and may drop keys meanwhile), and sound at every
+// gesture until it plays.
 let started = false;
+// Whether the program has ended, or cannot start: set here alone, by
+// ended(); after it nothing is taken, asked for or focused.
+let over = false;
 let loaded = false;
 let fullRefused = false;
 let fullAsked = 0;
@@ -37,7 +40,7 @@ function lockKeys() {
 }
 
 function gesture() {
-    if (over && !started)
+    if (over)
         return;
     if (!started) {
         started = true;
@@ -61,23 +64,29 @@ function ready() {
         Module.callMain([]);
 }
 
+// The end, the program's or a start that cannot be made: each part stops
+// its own work.
 function ended() {
     over = true;
-    waiting = null;
     try {
         if (navigator.keyboard && navigator.keyboard.unlock)
             navigator.keyboard.unlock();
     } catch (e) {
         // Nothing was locked.
     }
-    queue.length = head = 0;
-    piece = "";
+    dropKeys();
     bell.close();
-    clearInterval(blink);
-    cursorEl.classList.add("off");
+    stopBlink();
     // Nor does the keyboard's box keep the focus, where its caret would go
     // on blinking unseen.
     keys.blur();
+}
+
+// A start that cannot be made says so at once, on the screen, before
+// anyone is fooled by a black page that takes no keys.
+function failed() {
+    ended();
+    say("prankshell cannot start: this browser does not run its WebAssembly");
 }
 
 // A DOS screen has no mouse pointer: it is hidden while the joke plays,
@@ -86,8 +95,10 @@ document.addEventListener("mousemove", () => document.body.classList.remove("pla
 
 // A click or a tap starts the program, and brings up an on-screen
 // keyboard where there is one; but text being selected for copying
-// stays selected.
+// stays selected. After the end, it does neither.
 document.addEventListener("click", () => {
+    if (over)
+        return;
     gesture();
     if (document.activeElement !== keys && getSelection().isCollapsed)
         keys.focus({ preventScroll: true });
