@@ -35,7 +35,7 @@ void LineEditor::echo(unsigned char c)
         const std::size_t n = tab_width(screen_.column(), screen_.columns());
         for (std::size_t i = 0; i < n; i++)
             screen_.put(' ');
-        widths_[size_] = static_cast<unsigned char>(n);
+        widths_[size_] = static_cast<Cells>(n);
     } else if (c < ' ') {
         // A control character is shown as DOS shows it: ^A for 1, ^Z for 26.
         screen_.put('^');
@@ -93,10 +93,8 @@ void LineEditor::line_end()
         screen_.column() < screen_.columns() ? screen_.columns() - screen_.column() : 0;
     screen_.newline();
     if (size_ > 0) {
-        // Past 255 cells Backspace stops short; only a few Ctrl-Js in a
-        // row reach it.
         const std::size_t cells = widths_[size_ - 1] + passed;
-        widths_[size_ - 1] = static_cast<unsigned char>(cells < 0xFF ? cells : 0xFF);
+        widths_[size_ - 1] = static_cast<Cells>(cells < most_cells ? cells : most_cells);
     }
 }
 

@@ -78,14 +78,21 @@ private:
     TextScreen& screen_;
     void (*bell_)();
     std::size_t limit_;
+    // A character's cells on the screen, with the row ends of the Ctrl-Js
+    // after it. Any number of Ctrl-Js may follow one, but Backspace can
+    // take back no more than a screen's cells (the erase stops at the
+    // top-left one), so a whole screen's is the most worth holding.
+    using Cells = unsigned short;
+    static constexpr std::size_t most_cells = TextScreen::max_rows * TextScreen::max_columns;
+    static_assert(most_cells <= Cells(~Cells{0}), "a whole screen's cells do not fit Cells");
+
     // The buffers are the class's, not each editor's: a program edits with
-    // one editor, and so its 12 KiB stay zeroed memory, not bytes of the
+    // one editor, and so its 16 KiB stay zeroed memory, not bytes of the
     // file that a constant editor's other members would make them. Only the
     // sizes below say what in them is an editor's own.
     static inline unsigned char line_[max_limit + 1];
-    // How many cells each character of the line took on the screen, with
-    // the row's end of a Ctrl-J after it.
-    static inline unsigned char widths_[max_limit];
+    // How many cells each character of the line took.
+    static inline Cells widths_[max_limit];
     std::size_t size_ = 0;
     static inline unsigned char template_[max_limit];
     std::size_t template_size_ = 0;
