@@ -65,6 +65,8 @@ bool CellPicture::fit(std::size_t width, std::size_t height)
         first_part_[y] = static_cast<std::uint8_t>(first_end - from);
         last_part_[y] = static_cast<std::uint8_t>(to - last * down);
     }
+    for (auto& known : known_)
+        known = 0;
     cursor_row_ = rows;
     // Unknown until the next clear: drawn whole.
     for (auto& end : ink_end_)
@@ -211,14 +213,14 @@ void CellPicture::draw_band(const TextScreen& screen, std::size_t row, std::size
         Pixel* out = buffer_ + i * across;
         // The glyph rows' pattern the last pixel row drew, where it met
         // rows of one pattern alone: the next such is the same pixels.
-        unsigned last_pattern = 0x200;
+        unsigned last_pattern = no_pattern;
         for (std::size_t line = first; line < first + lines; line++, out += stride) {
             const unsigned top = first_row_[line], bottom = last_row_[line];
             unsigned pattern = bits[top];
             for (unsigned g = top + 1; g <= bottom; g++)
                 if (bits[g] != pattern)
-                    pattern = 0x200;
-            if (pattern != 0x200 && pattern == last_pattern) {
+                    pattern = no_pattern;
+            if (pattern != no_pattern && pattern == last_pattern) {
                 for (std::size_t dx = 0; dx < across; dx++)
                     out[dx] = out[dx - stride];
                 continue;
@@ -227,33 +229,53 @@ void CellPicture::draw_band(const TextScreen& screen, std::size_t row, std::size
             if (pattern == 0) {
                 for (std::size_t dx = 0; dx < across; dx++)
                     out[dx] = colour[0];
-                continue;
-            }
-            // Each glyph column's coverage of the pixel row, in 16ths; a
-            // tenth, empty, for the boundary after the last.
-            unsigned lit[10] = {};
-            for (unsigned g = top; g <= bottom; g++) {
-                const unsigned part = g == top ? first_part_[line]
-                                    : g == bottom ? last_part_[line]
-                                                  : cell_height_;
-                for (unsigned c = 0; c < 9; c++)
-                    lit[c] += bits[g] >> (8 - c) & 1 ? part : 0;
-            }
-            // The coverage up to each glyph column, in 144ths of a pixel
-            // times the cell's width over 9.
-            unsigned before[10];
-            before[0] = 0;
-            for (unsigned c = 0; c < 9; c++)
-                before[c + 1] = before[c] + lit[c] * static_cast<unsigned>(across);
-            unsigned behind = 0;
-            for (std::size_t dx = 0; dx < across; dx++) {
-                const unsigned c = span_column_[dx + 1];
-                const unsigned ahead = before[c] + lit[c] * span_part_[dx + 1];
-                out[dx] = colour[ahead - behind];
-                behind = ahead;
+            } else if (pattern != no_pattern) {
+                const std::uint8_t* share = shares(pattern);
+                for (std::size_t dx = 0; dx < across; dx++)
+                    out[dx] = colour[share[dx] * 16u];
+            } else if (bottom == top + 1) {
+                // Between two glyph rows, as most pixel rows that meet two.
+                const std::uint8_t* upper = shares(bits[top]);
+                const std::uint8_t* lower = shares(bits[bottom]);
+                const unsigned upper_part = first_part_[line], lower_part = last_part_[line];
+                for (std::size_t dx = 0; dx < across; dx++)
+                    out[dx] = colour[upper[dx] * upper_part + lower[dx] * lower_part];
+            } else {
+                // Across more than two, in a cell under 16 pixels high.
+                for (std::size_t dx = 0; dx < across; dx++) {
+                    unsigned coverage = 0;
+                    for (unsigned g = top; g <= bottom; g++)
+                        coverage += shares(bits[g])[dx]
+                                    * (g == top      ? first_part_[line]
+                                       : g == bottom ? last_part_[line]
+                                                     : static_cast<unsigned>(cell_height_));
+                    out[dx] = colour[coverage];
+                }
             }
         }
     }
+}
+
+const std::uint8_t* CellPicture::shares(unsigned pattern)
+{
+    std::uint8_t* share = shares_[pattern];
+    if (known_[pattern / 8] >> (pattern % 8) & 1)
+        return share;
+    known_[pattern / 8] = static_cast<std::uint8_t>(known_[pattern / 8] | 1u << (pattern % 8));
+    // Up to each boundary between pixels: the glyph's lit columns before
+    // the boundary's, whole, and the part of its own.
+    const unsigned across = static_cast<unsigned>(cell_width_);
+    auto lit = [pattern](unsigned column) { return column < 9 ? pattern >> (8 - column) & 1 : 0; };
+    unsigned lit_before = 0, column = 0, behind = 0;
+    for (unsigned x = 0; x < across; x++) {
+        const unsigned to = span_column_[x + 1];
+        for (; column < to; column++)
+            lit_before += lit(column);
+        const unsigned ahead = lit_before * across + lit(to) * span_part_[x + 1];
+        share[x] = static_cast<std::uint8_t>(ahead - behind);
+        behind = ahead;
+    }
+    return share;
 }
 
 void CellPicture::scroll(const Video& video, const TextScreen& screen, std::size_t n)

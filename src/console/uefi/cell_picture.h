@@ -128,6 +128,9 @@ private:
     // The 145 colours of a coverage, from the cell's background to its
     // foreground.
     const Pixel* ramp(unsigned char colours);
+    // For a glyph row of this pattern (its 9 columns' bits, the left one
+    // high), each pixel column's share of it that is lit, in 9ths.
+    const std::uint8_t* shares(unsigned pattern);
 
     // The scaling, the same for every cell, worked out by fit(). A cell's
     // pixel column x spans 9 parts of its row, the glyph's column cell_width
@@ -142,6 +145,10 @@ private:
     std::uint8_t last_row_[max_cell_height] = {};
     std::uint8_t first_part_[max_cell_height] = {};
     std::uint8_t last_part_[max_cell_height] = {};
+    // shares() for each pattern, worked out when first met.
+    static constexpr unsigned no_pattern = 0x200;
+    std::uint8_t known_[no_pattern / 8] = {};
+    static inline std::uint8_t shares_[no_pattern][max_cell_width];
     // Each row of cells is drawn in the clear's background, with no glyph,
     // from this column on: what a redraw need not draw again.
     std::uint8_t ink_end_[rows] = {};
