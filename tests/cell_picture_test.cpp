@@ -182,6 +182,10 @@ std::vector<Pixel> expected(bool cursor)
 // Where the display differs from the picture expected, said as a cell.
 std::string first_difference(bool cursor)
 {
+    if (picture.left() + 80 * picture.cell_width() > width
+        || picture.top() + 25 * picture.cell_height() > height)
+        return "the cells laid out past the display's " + std::to_string(width) + " by "
+               + std::to_string(height);
     const std::vector<Pixel> want = expected(cursor);
     for (size_t i = 0; i < want.size(); i++)
         if (!same(display[i], want[i])) {

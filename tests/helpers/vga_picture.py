@@ -61,6 +61,11 @@ def mix(back, fore, share):
     return bytes((b * (FULL - share) + f * share + FULL // 2) // FULL for b, f in zip(back, fore))
 
 
+def mixes(fore, back):
+    """Every colour a cell in these colours (attribute nibbles) can show."""
+    return {mix(PALETTE[back], PALETTE[fore], k) for k in range(FULL + 1)}
+
+
 class Cell:
     """What one cell shows: its byte, colours (attribute nibbles) and
     whether the cursor is drawn in it; byte None if no glyph matches."""
@@ -148,8 +153,7 @@ class Reader:
 
         def makes(pair):
             if pair not in ramps:
-                f, b = pair
-                ramps[pair] = {mix(PALETTE[b], PALETTE[f], k) for k in range(FULL + 1)}
+                ramps[pair] = mixes(*pair)
             return colours <= ramps[pair]
         pure = sorted(PALETTE.index(c) for c in colours if c in PALETTE)
         pairs = [(7, 0)] + [(f, b) for b in pure for f in range(16) if f != b] \
