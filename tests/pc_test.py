@@ -29,7 +29,8 @@ Every screen keeps the colours the PC was found in: on the BIOS each
 cell's attribute in video memory; on UEFI the serial console's colours
 (tmux's capture with its escapes: only those the firmware's terminal sends
 for them, before the first character) and the picture, black outside the
-cells and only the attribute's two colours inside them.
+cells and only the attribute's two colours, and the mixes of them that
+the scaled glyphs' edges show, inside them.
 
 A terminal has no DOS line editor: where DOS's editor takes cells back
 across a row's end, the terminal is typed what is left. The line editor's
@@ -717,10 +718,11 @@ def lit_cells(width, height, pixels, colours=GREY_ON_BLACK):
 
 def picture_colours(width, height, pixels, colours):
     """The colours of a screendump other than black outside the text area
-    and the two of colours (an attribute) inside it, by where they are."""
+    and the two of colours (an attribute) and their mixes inside it, by
+    where they are."""
     left, top, across, down = text_area(width, height)
     stride, start, end = width * 3, left * 3, (left + COLUMNS * across) * 3
-    allowed = {vga_picture.PALETTE[colours & 15], vga_picture.PALETTE[colours >> 4 & 7]}
+    allowed = vga_picture.mixes(colours & 15, colours >> 4 & 7)
     lines = {"inside": set(), "outside the cells": set()}
     for y in range(height):
         line = pixels[y * stride:(y + 1) * stride]

@@ -124,25 +124,31 @@ CellPicture picture;
 static_assert(sizeof(Pixel) == sizeof(efi::BltPixel) && offsetof(Pixel, red) ==
               offsetof(efi::BltPixel, red) && offsetof(Pixel, blue) == offsetof(efi::BltPixel, blue));
 
-void fill(Pixel colour, size_t x, size_t y, size_t width, size_t height)
+bool fill(Pixel colour, size_t x, size_t y, size_t width, size_t height)
 {
     efi::BltPixel pixel = {colour.blue, colour.green, colour.red, 0};
-    gop->blt(gop, &pixel, efi::BltVideoFill, 0, 0, x, y, width, height, 0);
+    return gop->blt(gop, &pixel, efi::BltVideoFill, 0, 0, x, y, width, height, 0)
+           == efi::SUCCESS;
 }
 
-void copy(const Pixel* pixels, size_t x, size_t y, size_t width, size_t height)
+bool copy(const Pixel* pixels, size_t x, size_t y, size_t width, size_t height)
 {
     // Only read, though the call's type does not say so.
-    gop->blt(gop, reinterpret_cast<efi::BltPixel*>(const_cast<Pixel*>(pixels)),
-             efi::BltBufferToVideo, 0, 0, x, y, width, height, 0);
+    return gop->blt(gop, reinterpret_cast<efi::BltPixel*>(const_cast<Pixel*>(pixels)),
+                    efi::BltBufferToVideo, 0, 0, x, y, width, height, 0)
+           == efi::SUCCESS;
 }
 
-void move(size_t from_x, size_t from_y, size_t x, size_t y, size_t width, size_t height)
+// Read again at each check: a firmware may change it under the program.
+CellPicture::Mode mode()
 {
-    gop->blt(gop, nullptr, efi::BltVideoToVideo, from_x, from_y, x, y, width, height, 0);
+    const auto* info = gop->mode->info;
+    if (info == nullptr)
+        return {0, 0, gop->mode->mode};
+    return {info->horizontal_resolution, info->vertical_resolution, gop->mode->mode};
 }
 
-constexpr CellPicture::Video video = {fill, copy, move};
+constexpr CellPicture::Video video = {fill, copy, mode};
 
 // The cursor blinks as the VGA's does: 16 frames on, 16 off, at 70 frames a
 // second. Without the timer it stays on.
@@ -157,7 +163,9 @@ struct Blink {
 void turn_cursor()
 {
     blink.off = !blink.off;
+    picture.check(video, screen);
     picture.cursor(video, screen, !blink.off);
+    picture.check(video, screen);
 }
 
 // The firmware's text screens: ConOut without a GOP, the serial consoles
@@ -282,9 +290,14 @@ constexpr TextScreen::Display display = {scroll, cells};
 // What changed, drawn, and the cursor where it is now.
 void show()
 {
-    screen.draw(display);
+    // Checked first for a mode changed meanwhile, then for what failed.
     if (gop)
+        picture.check(video, screen);
+    screen.draw(display);
+    if (gop) {
         picture.cursor(video, screen, !blink.off);
+        picture.check(video, screen);
+    }
     text_at(screen.shown_column(), screen.row());
 }
 
@@ -370,12 +383,10 @@ void find_display()
                                 &found) != efi::SUCCESS
         && boot()->locate_protocol(&efi::GRAPHICS_OUTPUT_GUID, nullptr, &found) != efi::SUCCESS)
         return;
-    auto* candidate = static_cast<efi::GraphicsOutput*>(found);
-    if (candidate == nullptr || candidate->mode == nullptr || candidate->mode->info == nullptr)
-        return;
-    const auto* info = candidate->mode->info;
-    if (picture.fit(info->horizontal_resolution, info->vertical_resolution))
-        gop = candidate;
+    gop = static_cast<efi::GraphicsOutput*>(found);
+    if (gop == nullptr || gop->mode == nullptr || gop->mode->info == nullptr
+        || !picture.fit(video))
+        gop = nullptr;
 }
 
 // True if the path goes through a serial port.
