@@ -191,12 +191,12 @@ def stick(image):
             "-device", "usb-storage,drive=stick,bus=xhci.0,bootindex=0"]
 
 
-def nic(netdev, mac="52:54:00:12:34:56"):
+def nic(netdev, mac="52:54:00:12:34:56", arch="x64"):
     """The PC's network card, tried first, with no option ROM: the
     firmware's own PXE boots from it; and the random number generator it
-    needs for that."""
+    needs for that, on ARM64 the processor's."""
     return [*netdev, "-device", f"virtio-net-pci,netdev=n,mac={mac},romfile=,bootindex=0",
-            *pc_test.RNG]
+            *pc_test.RNG, *(pc_test.ARM_RNG if arch == "aa64" else [])]
 
 
 def expected_answer():
@@ -555,7 +555,7 @@ def room_machines(folder):
         elif machine:
             path = pc_test.efi_disk(os.path.join(own, "next.img"), machine.file,
                                     pc_test.handover_efi(machine.arch))
-            arguments = [*nic(netdev, mac),
+            arguments = [*nic(netdev, mac, machine.arch),
                          *pc_test.disk("next", path, 1, **(machine.disk_options or {}))]
         else:
             arguments = [*nic(netdev, mac), *next_disk(own)()]

@@ -809,6 +809,11 @@ ARM_PROMPT_SECONDS = 60
 # (2025.02) makes no network boot option without a random number
 # generator.
 RNG = ["-device", "virtio-rng-pci"]
+# AAVMF takes its random numbers from the processor (the RNDR instruction),
+# not from a virtio device: Debian 13's makes no network boot option on a
+# Cortex-A57. So a processor that has them, its pointer authentication by
+# qemu's own algorithm, which TCG runs fast. qemu takes the last -cpu.
+ARM_RNG = ["-cpu", "max,pauth-impdef=on"]
 
 
 def offers_network_boot(log):
