@@ -50,6 +50,13 @@ DISPLAYS = {
     "no display": ["-vga", "none"],
 }
 COUNTING = ["-icount", "shift=2"]
+# qemu's clock, to the firmware's timer tick: OVMF's local APIC timer, whose
+# interrupts (traced as delivered) come 100 times a second of it.
+CLOCK = ["-trace", "apic_local_deliver"]
+TICK = b"apic_local_deliver vector 0 "
+TICK_MS = 10
+# The reset after EXIT holds the PC still, so that its last picture is seen.
+HELD_AT_RESET = ["-action", "reboot=shutdown,shutdown=pause"]
 NANOSECONDS_AN_INSTRUCTION = 4
 PROMPT_BUDGET_SECONDS = 8
 SESSION_BUDGET = 1.2
@@ -58,6 +65,10 @@ SESSIONS = [s for s in pc_test.SESSIONS
             if s.name in ("a line to the last cell", "editing keys", EVERY_TEXT)]
 # How long the cursor is looked at for both its states: many blinks.
 BLINK_SECONDS = 5
+# Each of its phases, in qemu's clock, over this many of them.
+BLINK_MS, BLINK_WITHIN, BLINK_PHASES = 230, 0.15, 8
+# Tries at a character typed early in a phase, for a slow host.
+TYPING_TRIES = 3
 
 
 def sizes(session):
@@ -70,16 +81,31 @@ def instructions(pc):
     return pc.qmp.ask("query-replay")["icount"]
 
 
+class Clock:
+    """qemu's clock, in the firmware's ticks, as its trace counts them."""
+
+    def __init__(self, pc):
+        self.pc, self.read, self.ticks = pc, 0, 0
+
+    def now(self):
+        with open(self.pc.trace, "rb") as f:
+            f.seek(self.read)
+            lines = f.read().split(b"\n")[:-1]
+        self.read += sum(len(line) + 1 for line in lines)
+        self.ticks += sum(1 for line in lines if line.startswith(TICK))
+        return self.ticks
+
+
 class Picture:
     """The firmware's picture, read at one size of display."""
 
     def __init__(self, pc, size):
         self.pc, self.size = pc, size
         self.reader = None
+        self.clock = Clock(pc)
 
-    def take(self):
-        """The cells and whether anything outside them is lit; None once
-        qemu has gone."""
+    def pixels(self):
+        """The picture's pixels; None once qemu has gone."""
         path = self.pc.path("screen.ppm")
         try:
             self.pc.qmp.ask("screendump", filename=path)
@@ -90,7 +116,27 @@ class Picture:
             raise AssertionError(f"a picture of {width}x{height}, not {self.size}")
         if self.reader is None:
             self.reader = vga_picture.Reader(FONT, width, height)
-        return self.reader.read(pixels)
+        return pixels
+
+    def take(self):
+        """The cells and whether anything outside them is lit; None once
+        qemu has gone."""
+        pixels = self.pixels()
+        return None if pixels is None else self.reader.read(pixels)
+
+    def still(self, cells, hold=False):
+        """The cells given, (column, row), as a picture shows them, and
+        qemu's clock then, in ticks, the PC held still for both (and
+        after, if hold); None once qemu has gone."""
+        if not self.pc.pause():
+            return None
+        pixels = self.pixels()
+        if not hold or pixels is None:
+            self.pc.resume()
+        if pixels is None:
+            return None
+        return ([self.reader.read_cell(self.reader.cell_pixels(pixels, row, column))
+                 for column, row in cells], self.clock.now())
 
     def differences(self, seen, screen, compared=pc_test.ROWS):
         """What in the picture differs from the first compared rows of the
@@ -170,13 +216,128 @@ class Picture:
                 f" in {self.cursor_cell(screen)} over {BLINK_SECONDS} s")
 
 
+    def blink_period(self, screen):
+        """None if the cursor's phases, over BLINK_PHASES of them, last
+        BLINK_MS each within BLINK_WITHIN in qemu's clock; else how long
+        they lasted."""
+        cell = self.cursor_cell(screen)
+        changes, last = [], []
+
+        def look():
+            seen = self.still([cell])
+            if seen is None:
+                return True
+            (shown,), ticks = seen
+            # A cell caught as it is drawn is read as no glyph.
+            if shown.byte is None:
+                return False
+            if last and shown.cursor != last[0]:
+                changes.append((last[1], ticks))
+            last[:] = [shown.cursor, ticks]
+            return len(changes) > BLINK_PHASES
+        try:
+            harness.wait_for(look, "the cursor's phases", pc_test.WAIT_SECONDS,
+                             running=self.pc.running, every=pc_test.PICTURE_POLL)
+        except AssertionError:
+            pass
+        if len(changes) <= BLINK_PHASES:
+            return (f"the cursor at {self.size} turned {len(changes)} times in"
+                    f" {pc_test.WAIT_SECONDS} s, not {BLINK_PHASES + 1}")
+        # Each change is seen between two pictures: the phases' shortest and
+        # longest mean.
+        (first_before, first_after), (last_before, last_after) = changes[0], changes[-1]
+        shortest = (last_before - first_after) * TICK_MS / BLINK_PHASES
+        longest = (last_after - first_before) * TICK_MS / BLINK_PHASES
+        said = (f"the cursor's phases at {self.size}: {shortest:.0f} to {longest:.0f} ms each"
+                f" over {BLINK_PHASES}, in qemu's clock")
+        print(said)
+        if BLINK_MS * (1 - BLINK_WITHIN) <= shortest and longest <= BLINK_MS * (1 + BLINK_WITHIN):
+            return None
+        return f"{said}, not {BLINK_MS} ms within {BLINK_WITHIN:.0%}"
+
+    def cursor_follows(self, screen):
+        """None if a character typed as the cursor has just been drawn shows
+        in the first picture that has it with the cursor in the next cell,
+        before that phase could have ended; else what that picture shows."""
+        x, y = self.cursor_cell(screen)
+        phase = BLINK_MS * (1 - BLINK_WITHIN) / TICK_MS
+        for _ in range(TYPING_TRIES):
+            cells = [(x, y), (x + 1, y)]
+            was = []
+
+            def drawn():
+                # Held still once it is, so that the key goes in early.
+                seen = self.still(cells[:1], hold=True)
+                if seen is None:
+                    return True
+                (shown,), ticks = seen
+                if shown.byte is not None:
+                    if was and not was[0] and shown.cursor:
+                        return ticks
+                    was[:] = [shown.cursor]
+                self.pc.resume()
+                return False
+            since = harness.wait_for(drawn, "the cursor drawn", BLINK_SECONDS,
+                                     running=self.pc.running, every=pc_test.PICTURE_POLL)
+            # qemu takes no key while it is held.
+            self.pc.resume()
+            self.pc.qmp.keys([pc_test.qcodes("x")])
+            typed = []
+
+            def shows_it():
+                seen = self.still(cells)
+                typed[:] = [seen]
+                return seen is None or seen[0][0].byte == ord("x")
+            harness.wait_for(shows_it, "the character typed", pc_test.SCREEN_SECONDS,
+                             running=self.pc.running, every=0.01)
+            seen, = typed
+            if seen is None:
+                return "the character typed: no picture, qemu gone"
+            (old, new), ticks = seen
+            if ticks - since < phase:
+                if new.cursor and not old.cursor:
+                    print(f"the cursor at {self.size} in the next cell in the first picture of"
+                          f" the character typed, {(ticks - since) * TICK_MS} ms into its phase")
+                    return None
+                where = "in the next cell and" if new.cursor else "nowhere" if not old.cursor \
+                    else "still in the cell typed"
+                return (f"a character typed in column {x + 1} of row {y + 1} at {self.size}:"
+                        f" the first picture that shows it, {(ticks - since) * TICK_MS} ms of"
+                        f" qemu's clock into the cursor's phase, has the cursor {where}, not in"
+                        f" column {x + 2}")
+            x += 1
+        return (f"a character typed at {self.size}: not seen within a phase of the cursor's in"
+                f" {TYPING_TRIES} tries")
+
+    def cleared(self):
+        """None once the PC, held still at its reset after EXIT, shows a
+        black picture; else what it shows."""
+        def reset():
+            try:
+                return self.pc.qmp.ask("query-status")["status"] != "running"
+            except (OSError, RuntimeError):
+                return True
+        try:
+            harness.wait_for(reset, "reset after EXIT", pc_test.SCREEN_SECONDS,
+                             running=self.pc.running)
+        except AssertionError as failed:
+            return str(failed)
+        pixels = self.pixels()
+        if pixels is None:
+            return "at the reset after EXIT: no picture, qemu gone"
+        if pixels.count(0) == len(pixels):
+            return None
+        return (f"the picture at {self.size} at the reset after EXIT, the farewell's hold over,"
+                " is not black: its rows:\n" + harness.show(self.reader.text(self.reader.read(pixels)[0])))
+
+
 def run(session, size, native):
     """Types the session at a PC with a display of size, holding each screen
     to the native one. Returns (error or None, the instructions to the
     first prompt, those to the session's last screen before it ends)."""
     pc, counts = None, {}
     try:
-        pc = pc_test.Pc("uefi", DISPLAYS[size] + COUNTING)
+        pc = pc_test.Pc("uefi", DISPLAYS[size] + COUNTING + CLOCK + HELD_AT_RESET)
         picture = Picture(pc, size) if size != "no display" else None
         error = typed_at(pc, picture, session, native, counts)
     except Exception as raised:
@@ -214,12 +375,17 @@ def typed_at(pc, picture, session, native, counts):
         if error:
             return error
         pc.resume()
-    if not session.ends and picture:
-        error = picture.blinks(screens[-1])
-        if error:
-            return error
     if not session.ends:
         counts["session"] = instructions(pc)
+    if not session.ends and picture:
+        for check in (picture.blinks, picture.blink_period, picture.cursor_follows):
+            error = check(screens[-1])
+            if error:
+                return error
+    if session.ends and picture:
+        error = picture.cleared()
+        if error:
+            return error
     return None
 
 
