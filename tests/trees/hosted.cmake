@@ -75,6 +75,22 @@ else()
   target_link_options(cell_picture_test PRIVATE ${prankshell_link_options})
   gtest_discover_tests(cell_picture_test NO_PRETTY_VALUES PROPERTIES TIMEOUT 60 LABELS quick)
 
+  # That cut held to the font file, whose glyphs font_file_glyphs.py draws
+  # from the outlines by a path of its own.
+  find_python_with(font_python python3-fonttools fontTools.ttLib)
+  set(file_glyphs ${CMAKE_CURRENT_BINARY_DIR}/generated/font_file_glyphs.h)
+  set(file_glyphs_maker ${CMAKE_CURRENT_SOURCE_DIR}/helpers/font_file_glyphs.py)
+  set(code_page ${PROJECT_SOURCE_DIR}/src/console/cp437.txt)
+  add_custom_command(OUTPUT ${file_glyphs}
+    COMMAND ${font_python} ${file_glyphs_maker} ${PRANKSHELL_FONT} ${code_page} ${file_glyphs}
+    DEPENDS ${file_glyphs_maker} ${PROJECT_SOURCE_DIR}/src/console/code_page.py ${code_page}
+            ${PRANKSHELL_FONT} VERBATIM)
+  add_executable(vga_font_test vga_font_test.cpp ${vga_font_source} ${file_glyphs})
+  target_include_directories(vga_font_test PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  target_link_libraries(vga_font_test PRIVATE prankshell_core GTest::gtest_main)
+  target_link_options(vga_font_test PRIVATE ${prankshell_link_options})
+  gtest_discover_tests(vga_font_test NO_PRETTY_VALUES PROPERTIES TIMEOUT 60 LABELS quick)
+
   # The UEFI hand-over's reading of a boot option's bytes, likewise from the
   # UEFI folder.
   add_executable(boot_option_test boot_option_test.cpp

@@ -23,8 +23,10 @@ add_test(NAME pc_media
           ${pc}/prankshell-${PROJECT_VERSION}.iso ${pc}/image-trees)
 set_tests_properties(pc pc_media PROPERTIES FIXTURES_REQUIRED pc TIMEOUT 1200 LABELS pc)
 # The UEFI program's own picture, at two sizes of display, read cell by
-# cell with the glyphs its build cut; and its budgets, in qemu's count of
-# instructions.
+# cell with the glyphs its build cut, its cursor's blink timed in qemu's
+# clock and the picture at the reset after EXIT; the firmware's console
+# given back in the mode a set-up left it in; and its budgets, in qemu's
+# count of instructions.
 add_test(NAME uefi_display
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/uefi_display_test.py
           $<TARGET_FILE:prankshell> ${pc}/prankshell-${PROJECT_VERSION}-usb.img
