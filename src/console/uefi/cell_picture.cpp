@@ -221,8 +221,9 @@ void CellPicture::draw_band(const TextScreen& screen, std::size_t row, std::size
                 if (bits[g] != pattern)
                     pattern = no_pattern;
             if (pattern != no_pattern && pattern == last_pattern) {
+                const Pixel* above = out - stride;
                 for (std::size_t dx = 0; dx < across; dx++)
-                    out[dx] = out[dx - stride];
+                    out[dx] = above[dx];
                 continue;
             }
             last_pattern = pattern;
