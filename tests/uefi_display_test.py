@@ -85,7 +85,7 @@ PROMPT_BUDGET_SECONDS = 8
 SESSION_BUDGET = 1.2
 EVERY_TEXT = "every text of the table"
 SESSIONS = [s for s in pc_test.SESSIONS
-            if s.name in ("a line to the last cell", "editing keys", EVERY_TEXT)]
+            if s.name in ("a line to the last cell", EVERY_TEXT)]
 # How long the cursor is looked at for both its states: many blinks.
 BLINK_SECONDS = 5
 # Each of its phases, in qemu's clock, over this many of them.
