@@ -405,30 +405,29 @@ bool through_uart(const efi::DevicePath* node)
     return false;
 }
 
-// Among the firmware's text outputs, however many: their handles in its own
-// pool, of the size it asks, its memory and not a heap of the program's.
+// Among the firmware's text outputs, however many: their handles in its
+// pool, of the size it asks.
 void find_serial_consoles()
 {
     efi::Uintn size = 0;
-    void* pool = nullptr;
     if (boot()->locate_handle(efi::BY_PROTOCOL, &efi::SIMPLE_TEXT_OUTPUT_GUID, nullptr, &size,
-                              nullptr) != efi::BUFFER_TOO_SMALL
-        || boot()->allocate_pool(efi::EfiLoaderData, size, &pool) != efi::SUCCESS)
+                              nullptr) != efi::BUFFER_TOO_SMALL)
         return;
-    auto* const handles = static_cast<efi::Handle*>(pool);
-    if (boot()->locate_handle(efi::BY_PROTOCOL, &efi::SIMPLE_TEXT_OUTPUT_GUID, nullptr, &size,
-                              handles) == efi::SUCCESS) {
-        for (size_t i = 0; i < size / sizeof handles[0]; ++i) {
-            void* path;
-            void* out;
-            if (boot()->handle_protocol(handles[i], &efi::DEVICE_PATH_GUID, &path) == efi::SUCCESS
-                && through_uart(static_cast<const efi::DevicePath*>(path))
-                && boot()->handle_protocol(handles[i], &efi::SIMPLE_TEXT_OUTPUT_GUID, &out)
-                       == efi::SUCCESS)
-                add_text_output(static_cast<efi::SimpleTextOutput*>(out));
-        }
+    const efi::Pool pool(size);
+    auto* const handles = static_cast<efi::Handle*>(pool.bytes());
+    if (handles == nullptr
+        || boot()->locate_handle(efi::BY_PROTOCOL, &efi::SIMPLE_TEXT_OUTPUT_GUID, nullptr, &size,
+                                 handles) != efi::SUCCESS)
+        return;
+    for (size_t i = 0; i < size / sizeof handles[0]; ++i) {
+        void* path;
+        void* out;
+        if (boot()->handle_protocol(handles[i], &efi::DEVICE_PATH_GUID, &path) == efi::SUCCESS
+            && through_uart(static_cast<const efi::DevicePath*>(path))
+            && boot()->handle_protocol(handles[i], &efi::SIMPLE_TEXT_OUTPUT_GUID, &out)
+                   == efi::SUCCESS)
+            add_text_output(static_cast<efi::SimpleTextOutput*>(out));
     }
-    boot()->free_pool(pool);
 }
 
 efi::Event timer_event()

@@ -274,6 +274,30 @@ static_assert(offsetof(SimpleTextOutput, mode) == at(0x48, 0x24));
 // The table the entry point was given, for the console.
 extern SystemTable* system;
 
+// size bytes of the firmware's own pool, its memory and not a heap of the
+// program's, handed back when this goes; none for 0, or if it has none.
+class Pool {
+public:
+    explicit Pool(Uintn size)
+    {
+        if (size == 0 || system->boot_services->allocate_pool(EfiLoaderData, size, &bytes_)
+                             != SUCCESS)
+            bytes_ = nullptr;
+    }
+    ~Pool()
+    {
+        if (bytes_)
+            system->boot_services->free_pool(bytes_);
+    }
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    void* bytes() const { return bytes_; }
+
+private:
+    void* bytes_ = nullptr;
+};
+
 } // namespace efi
 
 // Gets the firmware's console ready for the program: called by the entry

@@ -10,41 +10,36 @@ SystemTable* system;
 
 namespace {
 
-// A variable of the boot manager's, read whole whatever its size: into the
-// firmware's own pool, its memory and not a heap of the program's, handed
-// back when done. No bytes if there is no such variable, or no memory.
+// The size of a variable of the boot manager's; 0 if there is none.
+efi::Uintn size_of(const char16_t* name)
+{
+    efi::Uintn size = 0;
+    return efi::system->runtime_services->get_variable(name, &efi::GLOBAL_VARIABLE_GUID, nullptr,
+                                                       &size, nullptr)
+            == efi::BUFFER_TOO_SMALL
+        ? size
+        : 0;
+}
+
+// A variable of the boot manager's, read whole whatever its size, into the
+// firmware's pool. No bytes if there is no such variable, or no memory.
 class Variable {
 public:
-    explicit Variable(const char16_t* name)
+    explicit Variable(const char16_t* name) : size_(size_of(name)), pool_(size_)
     {
-        auto* runtime = efi::system->runtime_services;
-        if (runtime->get_variable(name, &efi::GLOBAL_VARIABLE_GUID, nullptr, &size_, nullptr)
-                != efi::BUFFER_TOO_SMALL
-            || efi::system->boot_services->allocate_pool(efi::EfiLoaderData, size_, &bytes_)
-                != efi::SUCCESS) {
-            bytes_ = nullptr;
-            return;
-        }
-        if (runtime->get_variable(name, &efi::GLOBAL_VARIABLE_GUID, nullptr, &size_, bytes_)
-            != efi::SUCCESS) {
-            efi::system->boot_services->free_pool(bytes_);
-            bytes_ = nullptr;
-        }
+        if (pool_.bytes() == nullptr
+            || efi::system->runtime_services->get_variable(name, &efi::GLOBAL_VARIABLE_GUID,
+                                                           nullptr, &size_, pool_.bytes())
+                != efi::SUCCESS)
+            size_ = 0;
     }
-    ~Variable()
-    {
-        if (bytes_)
-            efi::system->boot_services->free_pool(bytes_);
-    }
-    Variable(const Variable&) = delete;
-    Variable& operator=(const Variable&) = delete;
 
-    const std::uint8_t* bytes() const { return static_cast<const std::uint8_t*>(bytes_); }
-    efi::Uintn size() const { return bytes_ ? size_ : 0; }
+    const std::uint8_t* bytes() const { return static_cast<const std::uint8_t*>(pool_.bytes()); }
+    efi::Uintn size() const { return size_; }
 
 private:
-    void* bytes_ = nullptr;
-    efi::Uintn size_ = 0;
+    efi::Uintn size_;
+    const efi::Pool pool_;
 };
 
 // Boot####'s name for the option's number.
