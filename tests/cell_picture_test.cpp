@@ -401,7 +401,6 @@ TEST(Display, AChangedModeOrAFailedBltIsFittedAndDrawnAgainOnce)
     screen.newline();
     draw();
     EXPECT_EQ(first_difference(true), "");
-    const size_t whole = 80 * 25 * picture.cell_width() * picture.cell_height();
 
     set_mode(1920, 1080, 1);
     screen.put('a');

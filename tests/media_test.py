@@ -154,16 +154,13 @@ class Machine(pc_test.Pc):
 
 def next_disk(folder):
     """pc_test's next boot device: a disk with its boot sector and EFI
-    application, as arguments for the IDE bus named: by default the second,
-    q35's SATA port 1, where pc_test's report of the hand-over finds it."""
+    application, as arguments, on the second IDE bus: q35's SATA port 1,
+    where pc_test's report of the hand-over finds it."""
     path = os.path.join(folder, "next.img")
     with open(path, "wb") as f:
         f.write(usb_image.usb_image(pc_test.HANDOVER_SECTOR, pc_test.handover_efi(), 0))
-
-    def disk(bus="ide.1"):
-        return ["-drive", f"if=none,id=next,format=raw,file={path}",
-                "-device", f"ide-hd,drive=next,bootindex=1,bus={bus}"]
-    return disk
+    return ["-drive", f"if=none,id=next,format=raw,file={path}",
+            "-device", "ide-hd,drive=next,bootindex=1,bus=ide.1"]
 
 
 def arm_devices(folder):
@@ -295,7 +292,7 @@ class Cd(unittest.TestCase):
     def test_ovmf_boots_the_efi_image_and_it_hands_over(self):
         with tempfile.TemporaryDirectory() as folder:
             booted(self, "the CD by OVMF", True,
-                   cd_drive("ide.0") + next_disk(folder)(), ends=True)
+                   cd_drive("ide.0") + next_disk(folder), ends=True)
 
     def test_aavmf_boots_the_efi_image_on_arm64_and_it_hands_over(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -306,7 +303,7 @@ class Stick(unittest.TestCase):
     def test_seabios_boots_the_bios_program_from_the_first_sectors_and_it_hands_over(self):
         with tempfile.TemporaryDirectory() as folder:
             booted(self, "the CD image as a stick by SeaBIOS", False,
-                   stick(CD) + next_disk(folder)(), ends=True)
+                   stick(CD) + next_disk(folder), ends=True)
 
     def test_ovmf_boots_the_efi_partition_and_it_hands_over(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -321,7 +318,7 @@ class Stick(unittest.TestCase):
             with open(path, "wb") as f:
                 f.write(image)
             booted(self, "the CD image as a stick by OVMF, no El Torito", True,
-                   stick(path) + next_disk(folder)(), ends=True)
+                   stick(path) + next_disk(folder), ends=True)
 
 
 def tftp_folder(folder):
@@ -551,14 +548,14 @@ def room_machines(folder):
         machine = pc_test.MACHINES.get(way)
         if not uefi:
             arguments = [*netdev, "-device", f"e1000,netdev=n,mac={mac},bootindex=0",
-                         *next_disk(own)()]
+                         *next_disk(own)]
         elif machine:
             path = pc_test.efi_disk(os.path.join(own, "next.img"), machine.file,
                                     pc_test.handover_efi(machine.arch))
             arguments = [*nic(netdev, mac, machine.arch),
                          *pc_test.disk("next", path, 1, **(machine.disk_options or {}))]
         else:
-            arguments = [*nic(netdev, mac), *next_disk(own)()]
+            arguments = [*nic(netdev, mac), *next_disk(own)]
         made.append((way, uefi, arguments, own))
     return made
 

@@ -187,9 +187,6 @@ GREY_ON_BLACK, IN_1E = 0x07, 0x1E
 # (SGR 1, 33 and 44).
 SGR = r"\x1b\[[0-9;]*m"
 SERIAL_COLOURS = {GREY_ON_BLACK: "", IN_1E: "\x1b[1m\x1b[33m\x1b[44m"}
-# The same as the terminal then shows its text: (bright, foreground,
-# background), None for the terminal's own.
-SERIAL_LOOKS = {GREY_ON_BLACK: (False, None, None), IN_1E: (True, 33, 44)}
 # A bell's tone, in ticks of the BIOS clock; and the trace's line for each
 # tick, the timer's interrupt taken from the interrupt controller (vector
 # 8, as the BIOS sets it).
@@ -839,8 +836,8 @@ def efi_disk(path, name, data):
 
 
 def report_port(pc):
-    """qemu's arguments for the port the x64 hand-over reports to, into a
-    file in pc's folder."""
+    """qemu's arguments for the port the x64 and IA32 hand-overs report to,
+    into a file in pc's folder."""
     return ["-chardev", f"file,id=report,path={pc.path('report')}",
             "-device", f"isa-debugcon,iobase={REPORT_PORT:#x},chardev=report"]
 
@@ -1059,7 +1056,7 @@ def ahead_of_the_system(pc):
     decoy = efi_disk(pc.path("decoy.img"), "BOOTX64.EFI", handover_efi(status=DECOY))
     disk_path = efi_vars.q35_sata(1) + efi_vars.END
     unused = range(0x200, 0x200 + 300)
-    efi_vars.add(pc.path("vars.fd"), {
+    efi_vars.add(pc.variables, {
         **{f"Boot{n:04X}": efi_vars.option("unused", disk_path, attributes=0) for n in unused},
         f"Boot{STICK:04X}": efi_vars.option("the stick", efi_vars.q35_sata(0) + efi_vars.END),
         f"Boot{DISABLED:04X}": efi_vars.option("disabled", efi_vars.q35_sata(2) + efi_vars.END,
@@ -1209,13 +1206,12 @@ class Pc:
         else:
             if not self.variant:
                 shutil.copyfile(USB, self.path("usb.img"))
-            shutil.copyfile(firmware("OVMF_VARS_4M.fd"), self.path("vars.fd"))
-            self.variables = self.path("vars.fd")
+            variables = self.copy_of("OVMF_VARS_4M.fd")
             with open(self.serial, "wb"):
                 pass
             command += ["-machine", "q35,accel=tcg",
                         "-drive", f"if=pflash,format=raw,readonly=on,file={firmware('OVMF_CODE_4M.fd')}",
-                        "-drive", f"if=pflash,format=raw,file={self.path('vars.fd')}",
+                        "-drive", f"if=pflash,format=raw,file={variables}",
                         *(self.variant.devices(self) if self.variant else
                           [*disk("usb", self.path("usb.img"), 0, "ide.0"),
                            *disk("next", next_disk, 1, "ide.1")]),
@@ -1331,11 +1327,10 @@ class Pc:
         if self.term:
             screen = self.term.tmux("capture-pane", "-p", "-e", "-t", "t")
             odd = []
-            looks = text_looks(screen)
-            if looks != {SERIAL_LOOKS[self.found_colours]}:
+            looks, sent = text_looks(screen), text_looks(SERIAL_COLOURS[self.found_colours] + "x")
+            if looks != sent:
                 odd.append(f"the serial console's text in {sorted(looks, key=str)} (bright,"
-                           " foreground, background), not all in"
-                           f" {SERIAL_LOOKS[self.found_colours]}")
+                           f" foreground, background), not all in {sent.pop()}")
             picture = self.path("colours.ppm")
             self.qmp.ask("screendump", filename=picture)
             others = picture_colours(*read_ppm(picture), self.found_colours)

@@ -429,7 +429,7 @@ def set_up_in_another_mode(pc):
                               + struct.pack("<I", signature).ljust(16, b"\0") + b"\x01\x01")
     setup = (efi_vars.q35_sata(0) + partition
              + efi_vars.node(4, 4, "\\setup.efi\0".encode("utf-16-le")) + efi_vars.END)
-    efi_vars.add(pc.path("vars.fd"), {
+    efi_vars.add(pc.variables, {
         "Boot0100": efi_vars.option("set-up", setup, attributes=efi_vars.ACTIVE | HIDDEN),
         "BootOrder": struct.pack("<H", 0x100)})
     return pc_test.disk("usb", stick, 0, "ide.0")

@@ -80,7 +80,7 @@ def boot_options(path):
     """{number: (attributes, description, device path)} of each Boot####."""
     options = {}
     for name, data in variables(path).items():
-        if len(name) == 8 and name.startswith("Boot") and name[4:] != "Next" \
+        if len(name) == 8 and name.startswith("Boot") \
                 and all(c in "0123456789ABCDEF" for c in name[4:]):
             attributes, length = struct.unpack_from("<IH", data)
             end = next(n for n in range(6, len(data), 2) if data[n:n + 2] == b"\0\0")
