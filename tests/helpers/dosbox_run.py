@@ -115,11 +115,17 @@ def run_batch(files, batch, seconds=120):
             f.write(batch)
         env = {**os.environ, "SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy",
                "HOME": folder}
-        dosbox = subprocess.Popen(["dosbox", "-conf", conf, "-noconsole", "-exit"], env=env,
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        # DOSBox starts only once the keeper has its group: a shell in that
+        # group waits for the word first, and ends unstarted if this
+        # process goes before giving it.
+        dosbox = subprocess.Popen(["sh", "-c", 'read go && exec "$@"', "sh",
+                                   "dosbox", "-conf", conf, "-noconsole", "-exit"], env=env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL, start_new_session=True)
         keeper.write(f"{dosbox.pid}\n")
         keeper.flush()
+        dosbox.stdin.write(b"go\n")
+        dosbox.stdin.close()
         try:
             dosbox.wait(timeout=seconds)
         except subprocess.TimeoutExpired:
